@@ -1,0 +1,2 @@
+// The morvix command.
+int main() { return 0; }

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the packages the build needs (Debian), skipping those already present.
+set -euo pipefail
+packages=(g++ cmake ninja-build pkg-config libgomp1 googletest libgtest-dev libbenchmark-dev
+          libcli11-dev nlohmann-json3-dev libelf-dev libopenimageio-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
