@@ -1,0 +1,6 @@
+// Where the command finds the plug-in file by default.
+#pragma once
+#include <string>
+
+// The plug-in file built beside the running executable.
+std::string DefaultPluginPath();

@@ -1,0 +1,3 @@
+#include "host/Globals.h"
+
+AEGP_PluginID g_pluginId = 0;
