@@ -1,6 +1,7 @@
 // Stand-in for the graphics-card API the compute path is written against. This
 // machine has no graphics card: device creation reports that no device exists.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 typedef int32_t HRESULT;
