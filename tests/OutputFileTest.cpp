@@ -127,12 +127,12 @@ TEST(OutputFile, FramePatterns)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"out/demo_####.png", "out/demo_0007.png"}, {"f_%04d.exr", "f_0007.exr"}, {"f_%d.png", "f_7.png"},
-        {"f#.png", "f7.png"}, {"100%_%03d.png", "100%_007.png"}, {"still.png", "still.png"},
+        {"f#.png", "f7.png"}, {"100%%_%03d.png", "100%_007.png"}, {"still.png", "still.png"},
     };
     for (auto [pattern, expected] : cases) EXPECT_EQ(FramePath(pattern, 7), expected) << pattern;
     EXPECT_EQ(FramePath("f_##.png", 1234), "f_1234.png");
-    EXPECT_FALSE(HasFramePlaceholder("100%.png"));
-    EXPECT_TRUE(HasFramePlaceholder("a_%04d.png"));
+    EXPECT_FALSE(ParseOutputPattern("still.png"));
+    EXPECT_THROW(ParseOutputPattern("100%.png"), std::invalid_argument);
 }
 
 TEST(OutputFile, FrameRanges)

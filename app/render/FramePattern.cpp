@@ -1,38 +1,9 @@
 // Output names with a frame number in them, and the --frames range.
 #include "app/render/FramePattern.h"
-#include <cctype>
 #include <charconv>
 #include <stdexcept>
 
 namespace {
-
-struct Placeholder {
-    size_t start = std::string::npos, length = 0;
-    int width = 0;
-};
-
-// Finds the first placeholder: "%d", "%0Nd" (N one or two digits) or a run of '#'.
-Placeholder FindPlaceholder(const std::string& p)
-{
-    for (size_t i = 0; i < p.size(); ++i) {
-        if (p[i] == '#') {
-            size_t j = i;
-            while (j < p.size() && p[j] == '#') ++j;
-            return {i, j - i, (int)(j - i)};
-        }
-        if (p[i] != '%') continue;
-        size_t j = i + 1;
-        if (j < p.size() && p[j] == '0') ++j;
-        size_t digits = j;
-        while (j < p.size() && std::isdigit((unsigned char)p[j]) && j - digits < 2) ++j;
-        if (j < p.size() && p[j] == 'd') {
-            int width = 0;
-            std::from_chars(p.data() + digits, p.data() + j, width);
-            return {i, j + 1 - i, width};
-        }
-    }
-    return {};
-}
 
 int ParseFrameNumber(const std::string& text, const std::string& whole)
 {
@@ -46,18 +17,19 @@ int ParseFrameNumber(const std::string& text, const std::string& whole)
 
 }  // namespace
 
-bool HasFramePlaceholder(const std::string& pattern)
+std::optional<SequencePattern> ParseOutputPattern(const std::string& text)
 {
-    return FindPlaceholder(pattern).start != std::string::npos;
+    size_t hashes = text.find('#');
+    if (hashes == std::string::npos) return ParseSequencePattern(text);
+    size_t end = text.find_first_not_of('#', hashes);
+    if (end == std::string::npos) end = text.size();
+    return SequencePattern{text.substr(0, hashes), text.substr(end), (int)(end - hashes), true};
 }
 
 std::string FramePath(const std::string& pattern, int frame)
 {
-    Placeholder ph = FindPlaceholder(pattern);
-    if (ph.start == std::string::npos) return pattern;
-    std::string number = std::to_string(frame);
-    if ((int)number.size() < ph.width) number.insert(0, (size_t)ph.width - number.size(), '0');
-    return pattern.substr(0, ph.start) + number + pattern.substr(ph.start + ph.length);
+    std::optional<SequencePattern> parsed = ParseOutputPattern(pattern);
+    return parsed ? SequenceFileName(*parsed, frame) : pattern;
 }
 
 FrameRange ParseFrameRange(const std::string& text)
