@@ -1,6 +1,7 @@
 // Camera layers of a project, their animated fields and their value at a time.
 #include "app/render/CameraLayer.h"
 #include <mutex>
+#include "app/project/Keyframes.h"
 #include "app/project/LayerKinds.h"
 
 namespace {
@@ -15,13 +16,8 @@ bool Lerp(bool a, bool, double) { return a; }
 template <typename T>
 T ValueAt(const Animated<T>& animated, double seconds)
 {
-    const auto& keys = animated.keys;
-    if (seconds <= keys.front().first) return keys.front().second;
-    for (size_t i = 1; i < keys.size(); ++i)
-        if (seconds < keys[i].first)
-            return Lerp(keys[i - 1].second, keys[i].second,
-                        (seconds - keys[i - 1].first) / (keys[i].first - keys[i - 1].first));
-    return keys.back().second;
+    const KeySegment s = FindSegment(animated.times, seconds);
+    return Lerp(animated.values[s.left], animated.values[s.right], s.fraction);
 }
 
 Vec3d ReadVector(const nlohmann::json& value, const JsonPlace& place)
@@ -43,7 +39,7 @@ bool ReadSwitch(const nlohmann::json& value, const JsonPlace& place)
 template <typename T, typename Read>
 Animated<T> ReadAnimated(const nlohmann::json& value, const JsonPlace& place, Read read)
 {
-    if (!value.is_object()) return Animated<T>{{{0.0, read(value, place)}}};
+    if (!value.is_object()) return Animated<T>{{0.0}, {read(value, place)}};
     RejectUnknownKeys(value, place, {"keys"});
     const JsonPlace keysPlace = place.Member("keys");
     if (!value.contains("keys")) keysPlace.Fail("missing; expected [[seconds, value], ...]");
@@ -55,10 +51,10 @@ Animated<T> ReadAnimated(const nlohmann::json& value, const JsonPlace& place, Re
         const nlohmann::json& key = RequireArray(keys[i], keyPlace);
         if (key.size() != 2) keyPlace.Fail("expected [seconds, value], got " + Describe(key));
         double seconds = RequireNumber(key[0], keyPlace.Element(0));
-        if (!animated.keys.empty() && !(seconds > animated.keys.back().first))
-            keyPlace.Element(0).Fail("keys must be in increasing time, but " + FormatNumber(seconds) +
-                                     " does not come after " + FormatNumber(animated.keys.back().first));
-        animated.keys.push_back({seconds, read(key[1], keyPlace.Element(1))});
+        if (!animated.times.empty() && !(seconds > animated.times.back()))
+            keyPlace.Element(0).Fail("expected a time later than the key before, " + FormatNumber(animated.times.back()));
+        animated.times.push_back(seconds);
+        animated.values.push_back(read(key[1], keyPlace.Element(1)));
     }
     return animated;
 }
@@ -66,7 +62,7 @@ Animated<T> ReadAnimated(const nlohmann::json& value, const JsonPlace& place, Re
 template <typename T, typename Read>
 Animated<T> ReadField(const nlohmann::json& camera, const JsonPlace& place, const char* name, T fallback, Read read)
 {
-    if (!camera.contains(name)) return Animated<T>{{{0.0, fallback}}};
+    if (!camera.contains(name)) return Animated<T>{{0.0}, {fallback}};
     return ReadAnimated<T>(camera[name], place.Member(name), read);
 }
 

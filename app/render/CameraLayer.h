@@ -2,7 +2,6 @@
 // "pointOfInterest": [x, y, z], "zoom": px, "depthOfField": bool, "focusDistance": px,
 // "aperture": px}}, each field a value or {"keys": [[seconds, value], ...]}.
 #pragma once
-#include <utility>
 #include <vector>
 #include <nlohmann/json.hpp>
 #include "app/project/JsonRead.h"
@@ -14,7 +13,8 @@
 // after the last key the nearest key's value holds.
 template <typename T>
 struct Animated {
-    std::vector<std::pair<double, T>> keys;
+    std::vector<double> times;
+    std::vector<T> values;
 };
 
 struct CameraLayer {
