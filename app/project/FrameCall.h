@@ -2,6 +2,8 @@
 // the frame's time, the parameter array at that time, the input layer, and layer checkouts.
 #pragma once
 #include <map>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 #include "app/project/LayerBuffer.h"
@@ -35,7 +37,9 @@ struct FrameCall {
 
     // Layer buffers made for this call, by layer and frame image (null: a transparent frame).
     std::map<std::pair<int, const void*>, LayerBuffer> buffers;
+    std::vector<std::shared_ptr<const SourceImage>> images;  // held so no key's address is reused
     std::vector<std::pair<PF_ParamIndex, PF_ArbitraryH>> ownedRecords;  // interpolated for this call
+    std::string checkoutFailure;  // why a checkout was refused (an unreadable frame), for the command's error
 };
 
 // A parameter's value at a time, as the host fills a PF_ParamDef: float slider value, angle

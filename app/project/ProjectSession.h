@@ -26,6 +26,10 @@ struct ProjectSession {
     std::map<PF_ParamIndex, std::vector<PF_ArbitraryH>> recordHandles;
 };
 
+// Disposes a record through the effect; one the effect cannot dispose stays in the host's
+// ledger, which reports it. For destructors, which must not throw.
+void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle) noexcept;
+
 // The track of a parameter, or null when it keeps its default.
 const ParamTrack* FindTrack(const ProjectSession& session, PF_ParamIndex index);
 
