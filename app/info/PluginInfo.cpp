@@ -1,5 +1,7 @@
 #include "app/info/PluginInfo.h"
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include "app/host/ArbValues.h"
 
@@ -62,6 +64,14 @@ std::string HexBytes(const std::vector<A_u_char>& bytes)
     return text;
 }
 
+std::vector<A_u_char> BytesFromHex(const std::string& hex)
+{
+    std::vector<A_u_char> bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<A_u_char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
 std::vector<std::string> SplitChoices(const char* names)
 {
     std::vector<std::string> choices;
@@ -72,14 +82,25 @@ std::vector<std::string> SplitChoices(const char* names)
     return choices;
 }
 
+// The double whose shortest text is the float's shortest text, so 0.1f prints as 0.1, not 0.100000001.
+double ShortestValue(float value)
+{
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    return std::strtod(text, nullptr);
+}
+
 double Degrees(PF_Fixed fixed) { return fixed / 65536.0; }
 
-void AddRange(ordered_json& row, double validMin, double validMax, double sliderMin, double sliderMax)
+void AddRange(ordered_json& row, float validMin, float validMax, float sliderMin, float sliderMax)
 {
-    row["validMin"] = validMin;
-    row["validMax"] = validMax;
-    row["sliderMin"] = sliderMin;
-    row["sliderMax"] = sliderMax;
+    row["validMin"] = ShortestValue(validMin);
+    row["validMax"] = ShortestValue(validMax);
+    row["sliderMin"] = ShortestValue(sliderMin);
+    row["sliderMax"] = ShortestValue(sliderMax);
 }
 
 void AddTypePart(Host& host, PF_ParamIndex index, const PF_ParamDef& def, ordered_json& row)
@@ -92,12 +113,15 @@ void AddTypePart(Host& host, PF_ParamIndex index, const PF_ParamDef& def, ordere
                                                                   : std::to_string(u.ld.dephault);
         break;
     case PF_Param_SLIDER:
-        AddRange(row, u.sd.valid_min, u.sd.valid_max, u.sd.slider_min, u.sd.slider_max);
+        row["validMin"] = u.sd.valid_min;
+        row["validMax"] = u.sd.valid_max;
+        row["sliderMin"] = u.sd.slider_min;
+        row["sliderMax"] = u.sd.slider_max;
         row["default"] = u.sd.dephault;
         break;
     case PF_Param_FLOAT_SLIDER:
         AddRange(row, u.fs_d.valid_min, u.fs_d.valid_max, u.fs_d.slider_min, u.fs_d.slider_max);
-        row["default"] = u.fs_d.dephault;
+        row["default"] = ShortestValue(u.fs_d.dephault);
         row["precision"] = u.fs_d.precision;
         row["percent"] = (u.fs_d.display_flags & PF_ValueDisplayFlag_PERCENT) != 0;
         break;
@@ -225,9 +249,7 @@ std::string PluginInfoText(const ordered_json& info)
     out << "about:\n  ";
     for (char c : about) out << c << (c == '\n' ? "  " : "");
     out << "\n";
-    std::string hex = info["pipl"].get<std::string>();
-    std::vector<A_u_char> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<A_u_char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    std::vector<A_u_char> bytes = BytesFromHex(info["pipl"].get<std::string>());
     out << "property list (" << bytes.size() << " bytes):\n";
     for (const std::string& line : DescribePipl(DecodePipl(bytes))) out << "  " << line << "\n";
     out << "parameters (" << info["params"].size() << "):\n";
