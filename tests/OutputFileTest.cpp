@@ -4,6 +4,7 @@
 #include <OpenImageIO/imageio.h>
 #include "app/render/FramePattern.h"
 #include "app/render/OutputFile.h"
+#include "app/project/FrameCall.h"
 #include "app/render/OutputWorld.h"
 
 namespace fs = std::filesystem;

@@ -1,9 +1,9 @@
 // The output world the host hands the effect for a render.
 #include "app/render/OutputWorld.h"
+#include "app/project/LayerBuffer.h"
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
 
 namespace {
 
@@ -26,7 +26,7 @@ long CountBadChannels(const OutputWorld& output, Bad bad)
 long CountChangedPadding(const OutputWorld& output)
 {
     long count = 0;
-    size_t used = (size_t)output.world.width * (size_t)PixelBytes(output.format);
+    size_t used = (size_t)output.world.width * (size_t)BytesPerPixel(output.format);
     for (int y = 0; y < output.world.height; ++y) {
         const unsigned char* row = RowStart(output, y);
         for (size_t i = used; i < (size_t)output.world.rowbytes; ++i) count += row[i] != OUTPUT_SENTINEL_BYTE;
@@ -36,26 +36,11 @@ long CountChangedPadding(const OutputWorld& output)
 
 }  // namespace
 
-PF_PixelFormat PixelFormatForDepth(int depth)
-{
-    switch (depth) {
-    case 8: return PF_PixelFormat_ARGB32;
-    case 16: return PF_PixelFormat_ARGB64;
-    case 32: return PF_PixelFormat_ARGB128;
-    }
-    throw std::invalid_argument("bad depth " + std::to_string(depth) + ": expected 8, 16 or 32");
-}
-
-int PixelBytes(PF_PixelFormat format)
-{
-    return format == PF_PixelFormat_ARGB128 ? 16 : format == PF_PixelFormat_ARGB64 ? 8 : 4;
-}
-
 OutputWorld MakeOutputWorld(int width, int height, PF_PixelFormat format)
 {
     OutputWorld output;
     output.format = format;
-    A_long rowbytes = width * PixelBytes(format) + OUTPUT_ROW_PADDING;
+    A_long rowbytes = width * BytesPerPixel(format) + OUTPUT_ROW_PADDING;
     output.storage.resize(((size_t)rowbytes * (size_t)height + sizeof(float) - 1) / sizeof(float));
     std::memset(output.storage.data(), OUTPUT_SENTINEL_BYTE, output.storage.size() * sizeof(float));
     output.world.data = output.storage.data();

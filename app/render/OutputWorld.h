@@ -17,8 +17,6 @@ constexpr int OUTPUT_ROW_PADDING = 48;
 // then read 0xA5A5, above the largest value 32768, so an unwritten one is detectable.
 constexpr unsigned char OUTPUT_SENTINEL_BYTE = 0xA5;
 
-PF_PixelFormat PixelFormatForDepth(int depth);
-int PixelBytes(PF_PixelFormat format);
 // Float channels start as NaN, integer channels and the row padding as the sentinel byte.
 OutputWorld MakeOutputWorld(int width, int height, PF_PixelFormat format);
 // What the effect left wrong in the world, one sentence each: pixels left unwritten (NaN
