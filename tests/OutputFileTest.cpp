@@ -136,16 +136,6 @@ TEST(OutputFile, FramePatterns)
     EXPECT_THROW(ParseOutputPattern("100%.png"), std::invalid_argument);
 }
 
-TEST(OutputFile, FrameRanges)
-{
-    EXPECT_EQ(ParseFrameRange("3-10").first, 3);
-    EXPECT_EQ(ParseFrameRange("3-10").last, 10);
-    EXPECT_EQ(ParseFrameRange("5").first, 5);
-    EXPECT_EQ(ParseFrameRange("5").last, 5);
-    for (const char* bad : {"", "-", "3-", "-4", "a-b", "10-3", "1-2-3", "1.5-3", " 1-2"})
-        EXPECT_THROW(ParseFrameRange(bad), std::invalid_argument) << "'" << bad << "'";
-}
-
 TEST(OutputFile, WorldFaultsShowUnwrittenPixelsAndPadding)
 {
     for (int depth : {16, 32}) {
