@@ -102,6 +102,12 @@ struct TestParams {
     }
     TestParams(const TestParams&) = delete;
     PF_ParamDef** data() { return list.data(); }
+
+    void Slider(int index, double value) { defs[index].u.fs_d.value = value; }
+    void Angle(int index, double degrees) { defs[index].u.ad.value = (PF_Fixed)(degrees * 65536.0); }
+    void Choice(int index, int value) { defs[index].u.pd.value = value; }
+    void Check(int index, bool on) { defs[index].u.bd.value = on; }
+    void Handle(int index, PF_Handle handle) { defs[index].u.arb_d.value = handle; }
 };
 
 // The parameters' defaults in render units, for a full-resolution 1920 x 1080 frame.
