@@ -46,7 +46,7 @@ PixelValue PutUnder(const PixelValue& src, float opacity, const PixelValue& dst)
 }
 
 template <typename Traits>
-void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h, const PixelBox& box,
+void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h, const PlaneBox& box,
                   float opacity, int32_t y)
 {
     for (int32_t x = box.left; x <= box.right; ++x) {
@@ -64,15 +64,15 @@ void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h
 
 template <typename Traits>
 void CompositeUnder(PF_LayerDef& output, const PF_LayerDef& layer, const PlaneMapping& mapping,
-                    const PixelBox& box, float opacity)
+                    const PlaneBox& box, float opacity)
 {
 #pragma omp parallel for schedule(static)
     for (int32_t y = box.top; y <= box.bottom; ++y) CompositeRow<Traits>(output, layer, mapping.h, box, opacity, y);
 }
 
-template void CompositeUnder<Pixel8Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&, const PixelBox&,
+template void CompositeUnder<Pixel8Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&, const PlaneBox&,
                                            float);
 template void CompositeUnder<Pixel16Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&,
-                                            const PixelBox&, float);
+                                            const PlaneBox&, float);
 template void CompositeUnder<PixelFloatTraits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&,
-                                               const PixelBox&, float);
+                                               const PlaneBox&, float);
