@@ -8,6 +8,16 @@ namespace {
 // Below this |w| the pixel maps to infinity (its line of sight is parallel to the plane).
 constexpr double MAPPING_MIN_W = 1e-9;
 constexpr float COMPOSITE_MIN_ALPHA = 0.0001f;
+// The solved mapping carries round-off of about 1e-16: a layer edge meant to fall exactly on a
+// pixel can land a hair inside or outside it, losing or repeating a row or column. Positions
+// this close to a whole layer pixel are taken as that pixel.
+constexpr double MAPPING_SNAP_TOLERANCE = 1e-9;
+
+double SnapToWhole(double t)
+{
+    const double whole = std::round(t);
+    return std::fabs(t - whole) < MAPPING_SNAP_TOLERANCE ? whole : t;
+}
 
 template <typename Traits>
 PixelValue SampleBilinear(const PF_LayerDef& layer, double u, double v)
@@ -46,14 +56,14 @@ PixelValue PutUnder(const PixelValue& src, float opacity, const PixelValue& dst)
 }
 
 template <typename Traits>
-void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h, const PixelBox& box,
+void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h, const PlaneBox& box,
                   float opacity, int32_t y)
 {
     for (int32_t x = box.left; x <= box.right; ++x) {
         const double w = h[6] * x + h[7] * y + h[8];
         if (std::fabs(w) < MAPPING_MIN_W) continue;
-        const double u = (h[0] * x + h[1] * y + h[2]) / w;
-        const double v = (h[3] * x + h[4] * y + h[5]) / w;
+        const double u = SnapToWhole((h[0] * x + h[1] * y + h[2]) / w);
+        const double v = SnapToWhole((h[3] * x + h[4] * y + h[5]) / w);
         if (!(u >= 0.0 && u < layer.width && v >= 0.0 && v < layer.height)) continue;
         typename Traits::Channel* out = PixelAddress<Traits>(output, x, y);
         WritePixel<Traits>(out, PutUnder(SampleBilinear<Traits>(layer, u, v), opacity, ReadPixel<Traits>(out)));
@@ -64,15 +74,15 @@ void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h
 
 template <typename Traits>
 void CompositeUnder(PF_LayerDef& output, const PF_LayerDef& layer, const PlaneMapping& mapping,
-                    const PixelBox& box, float opacity)
+                    const PlaneBox& box, float opacity)
 {
 #pragma omp parallel for schedule(static)
     for (int32_t y = box.top; y <= box.bottom; ++y) CompositeRow<Traits>(output, layer, mapping.h, box, opacity, y);
 }
 
-template void CompositeUnder<Pixel8Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&, const PixelBox&,
+template void CompositeUnder<Pixel8Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&, const PlaneBox&,
                                            float);
 template void CompositeUnder<Pixel16Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&,
-                                            const PixelBox&, float);
+                                            const PlaneBox&, float);
 template void CompositeUnder<PixelFloatTraits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&,
-                                               const PixelBox&, float);
+                                               const PlaneBox&, float);

@@ -5,7 +5,7 @@
 #include "particles/SolidEndpointHomography.h"
 
 // Inclusive pixel rectangle of the output.
-struct PixelBox {
+struct PlaneBox {
     int32_t left, top, right, bottom;
 };
 
@@ -13,4 +13,4 @@ struct PixelBox {
 // run in parallel; each output pixel is read and written by one worker only.
 template <typename Traits>
 void CompositeUnder(PF_LayerDef& output, const PF_LayerDef& layer, const PlaneMapping& mapping,
-                    const PixelBox& box, float opacity);
+                    const PlaneBox& box, float opacity);

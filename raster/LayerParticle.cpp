@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include "raster/PixelBlend.h"
+#include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
 
 namespace {
@@ -97,3 +99,30 @@ SpriteSample SampleSprite(const PF_LayerDef& frame, const SpriteGeometry& g, flo
 template SpriteSample SampleSprite<Pixel8Traits>(const PF_LayerDef&, const SpriteGeometry&, float, float);
 template SpriteSample SampleSprite<Pixel16Traits>(const PF_LayerDef&, const SpriteGeometry&, float, float);
 template SpriteSample SampleSprite<PixelFloatTraits>(const PF_LayerDef&, const SpriteGeometry&, float, float);
+
+template <typename Traits>
+void DrawLayerParticle(PF_LayerDef& output, const DrawParticle& particle, const LayerFrames& frames,
+                       int32_t transferMode)
+{
+    if (particle.spriteIndex < 0 || particle.spriteIndex >= (int32_t)frames.size()) return;
+    const PF_LayerDef& frame = frames[particle.spriteIndex];
+    if (!frame.data || frame.width < 1 || frame.height < 1) return;
+    SpriteGeometry g{};
+    if (!MakeSpriteGeometry(particle, frame.width, frame.height, &g)) return;
+    PixelBox box;
+    if (!ClampPixelBox(particle.sx - g.radius, particle.sy - g.radius, particle.sx + g.radius,
+                       particle.sy + g.radius, output.width, output.height, &box))
+        return;
+    for (int32_t y = box.y0; y <= box.y1; ++y) {
+        typename Traits::Channel* pixel = PixelAddress<Traits>(output, box.x0, y);
+        for (int32_t x = box.x0; x <= box.x1; ++x, pixel += 4) {
+            const SpriteSample s = SampleSprite<Traits>(frame, g, (float)x - particle.sx, (float)y - particle.sy);
+            const float alpha = s.a * particle.alpha;
+            if (alpha >= MIN_SOURCE_ALPHA) BlendIntoPixel<Traits>(pixel, s.r, s.g, s.b, alpha, transferMode);
+        }
+    }
+}
+
+template void DrawLayerParticle<Pixel8Traits>(PF_LayerDef&, const DrawParticle&, const LayerFrames&, int32_t);
+template void DrawLayerParticle<Pixel16Traits>(PF_LayerDef&, const DrawParticle&, const LayerFrames&, int32_t);
+template void DrawLayerParticle<PixelFloatTraits>(PF_LayerDef&, const DrawParticle&, const LayerFrames&, int32_t);

@@ -28,3 +28,9 @@ bool MakeSpriteGeometry(const DrawParticle& particle, int32_t frameWidth, int32_
 // The frame under the screen offset (dx, dy) from the sprite's centre; a = 0 leaves the pixel alone.
 template <typename Traits>
 SpriteSample SampleSprite(const PF_LayerDef& frame, const SpriteGeometry& geometry, float dx, float dy);
+
+// Draws the record's sprite from frames[spriteIndex] over the output, blended under the
+// transfer mode; the particle's colour is not used, only its alpha.
+template <typename Traits>
+void DrawLayerParticle(PF_LayerDef& output, const DrawParticle& particle, const LayerFrames& frames,
+                       int32_t transferMode);
