@@ -28,6 +28,9 @@ TEST(EmitterSampling, OpaqueLayerInScanOrderAndCentred)
     ExpectSampleAt(samples[0], 910.0f, 490.0f);
     ExpectSampleAt(samples[1], 911.0f, 490.0f);
     ExpectSampleAt(samples[100], 910.0f, 491.0f);
+    EXPECT_EQ(host.checkoutTimes, std::vector<A_long>{45});
+    EXPECT_EQ(host.lastStep, 2);
+    EXPECT_EQ(host.lastScale, 60u);
     EXPECT_NEAR(samples[1].green, 0.4f, 0.004f);
     EXPECT_EQ(samples[0].red, 1.0f);
     EXPECT_TRUE(host.Balanced());
