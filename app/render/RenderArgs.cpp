@@ -1,11 +1,9 @@
-// The render command's --frames and --downsample values.
+// The render command's --frames value.
 #include "app/render/RenderArgs.h"
 #include <charconv>
 #include <stdexcept>
 
 namespace {
-
-constexpr int DOWNSAMPLE_MAX = 64;
 
 // The whole text as a number from low to high, or nothing.
 bool ParseWhole(const std::string& text, int low, int high, int& value)
@@ -23,15 +21,6 @@ int FrameNumber(const std::string& text, const std::string& whole)
     return value;
 }
 
-int DownsampleFactor(const std::string& text, const std::string& whole)
-{
-    int value = 0;
-    if (!ParseWhole(text, 1, DOWNSAMPLE_MAX, value))
-        throw std::invalid_argument("bad downsample '" + whole + "': expected N or X,Y, whole factors from 1 to " +
-                                    std::to_string(DOWNSAMPLE_MAX));
-    return value;
-}
-
 }  // namespace
 
 FrameRange ParseFrameRange(const std::string& text)
@@ -45,14 +34,4 @@ FrameRange ParseFrameRange(const std::string& text)
     if (range.last < range.first)
         throw std::invalid_argument("bad frame range '" + text + "': the last frame comes before the first");
     return range;
-}
-
-Downsample ParseDownsample(const std::string& text)
-{
-    size_t comma = text.find(',');
-    if (comma == std::string::npos) {
-        int factor = DownsampleFactor(text, text);
-        return Downsample{factor, factor};
-    }
-    return Downsample{DownsampleFactor(text.substr(0, comma), text), DownsampleFactor(text.substr(comma + 1), text)};
 }
