@@ -17,36 +17,15 @@
 #include "render/MakeRenderSettings.h"
 #include "render/Projection.h"
 #include "render/RenderFrame.h"
+#include "tests/RasterWorld.h"
 
 namespace {
 
 constexpr int32_t FRAME_W = 1920, FRAME_H = 1080;
 
-struct World {
-    std::vector<unsigned char> bytes;
-    PF_LayerDef def{};
-    World(int32_t width, int32_t height)
-    {
-        def.width = width;
-        def.height = height;
-        def.rowbytes = width * 4;
-        bytes.assign((size_t)def.rowbytes * height, 0);
-        def.data = bytes.data();
-    }
-    void FillOpaque(uint8_t r, uint8_t g, uint8_t b)
-    {
-        for (size_t i = 0; i < bytes.size(); i += 4) {
-            bytes[i] = 255;
-            bytes[i + 1] = r;
-            bytes[i + 2] = g;
-            bytes[i + 3] = b;
-        }
-    }
-};
-
 struct Scene {
     Host host;
-    World a{FRAME_W, FRAME_H}, b{FRAME_W, FRAME_H}, output{FRAME_W, FRAME_H};
+    RasterWorld<Pixel8Traits> a{FRAME_W, FRAME_H}, b{FRAME_W, FRAME_H}, output{FRAME_W, FRAME_H};
     PF_InData in{};
     std::vector<PF_ParamDef*> params;
     RenderSettings settings{};
@@ -57,11 +36,11 @@ struct Scene {
     Scene(double density, int32_t shape, int32_t mode)
     {
         StartPlugin(host, DefaultPluginPath());
-        a.FillOpaque(230, 120, 40);
-        b.FillOpaque(40, 90, 220);
+        a.Fill(PixelValue{1.0f, 0.9f, 0.47f, 0.16f});
+        b.Fill(PixelValue{1.0f, 0.16f, 0.35f, 0.86f});
         host.checkoutHook = [this](Host&, const CheckoutRequest& request, PF_ParamDef& param) {
-            if (request.index == PARAM_SOURCE_LAYER) param.u.ld = a.def;
-            if (request.index == PARAM_TARGET_LAYER) param.u.ld = b.def;
+            if (request.index == PARAM_SOURCE_LAYER) param.u.ld = a.world;
+            if (request.index == PARAM_TARGET_LAYER) param.u.ld = b.world;
             return PF_Err_NONE;
         };
         host.params[PARAM_DENSITY].u.fs_d.value = density;
@@ -76,7 +55,7 @@ struct Scene {
         in.height = FRAME_H;
         params = ParamPointers(host);
         CurrentHostScope scope(host);
-        MakeRenderSettings(params.data(), &output.def, &in, &settings);
+        MakeRenderSettings(params.data(), &output.world, &in, &settings);
         camera = GetCameraView(&in, settings);
         BuildParticles(particles, settings, &in, params.data(), PF_PixelFormat_ARGB32);
         drawables = Project();
@@ -133,7 +112,7 @@ void BM_Settings(benchmark::State& state)
     CurrentHostScope scope(s.host);
     for (auto _ : state) {
         RenderSettings settings;
-        MakeRenderSettings(s.params.data(), &s.output.def, &s.in, &settings);
+        MakeRenderSettings(s.params.data(), &s.output.world, &s.in, &settings);
         benchmark::DoNotOptimize(settings);
     }
     Label(state, s);
@@ -190,7 +169,7 @@ void BM_Ordering(benchmark::State& state)
 void BM_Rasterizing(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
-    for (auto _ : state) RasterizeParticles<Pixel8Traits>(s.output.def, s.drawables, s.settings, {});
+    for (auto _ : state) RasterizeParticles<Pixel8Traits>(s.output.world, s.drawables, s.settings, {});
     Label(state, s);
 }
 
@@ -199,7 +178,7 @@ void BM_Frame(benchmark::State& state)
     Scene& s = SceneFor(state);
     CurrentHostScope scope(s.host);
     PF_OutData out{};
-    for (auto _ : state) RenderFrame(&s.in, &out, s.params.data(), &s.output.def);
+    for (auto _ : state) RenderFrame(&s.in, &out, s.params.data(), &s.output.world);
     Label(state, s);
 }
 
