@@ -13,6 +13,12 @@ Host::Host() : utils(HostUtilCallbacks()), basicSuite(HostBasicSuite())
 
 Host::~Host()
 {
+    if (globallySetUp && plugin.effectMain) {
+        globallySetUp = false;
+        PF_InData in = BaseInData(*this);
+        PF_OutData out{};
+        SendCommand(*this, PF_Cmd_GLOBAL_SETDOWN, in, out, nullptr, nullptr, nullptr);
+    }
     FreeAllHandles(*this);
     UnloadPluginModule(plugin);
 }

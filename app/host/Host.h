@@ -75,6 +75,8 @@ struct Host {
     HostFaults faults;
     Ledger ledger;
 
+    // Global set-up succeeded and no set-down has been sent since.
+    bool globallySetUp = false;
     // What the effect reported at global set-up and about.
     PF_OutData globalOutData{};
     std::string aboutText;
@@ -149,6 +151,9 @@ void GlobalSetup(Host& host);
 void ParamsSetup(Host& host);
 std::string About(Host& host);
 void GlobalSetdown(Host& host);
+// Sends global set-down when set-up is owed one, then checks the ledger; what every command-line
+// tool does before it exits. The host's destructor sends a set-down still owed, ignoring its result.
+void ShutDownPlugin(Host& host);
 
 // Host-side handles (not counted as the effect's): memory the host owns and hands to the effect.
 PF_Handle NewHostHandle(Host& host, A_u_longlong size);

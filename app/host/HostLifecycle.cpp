@@ -72,6 +72,7 @@ void LoadPlugin(Host& host, const std::string& path)
 void GlobalSetup(Host& host)
 {
     host.globalOutData = SendChecked(host, PF_Cmd_GLOBAL_SETUP);
+    host.globallySetUp = true;
     CheckPiplAgainstGlobalSetup(host.piplIdentity, host.globalOutData);
 }
 
@@ -92,7 +93,18 @@ std::string About(Host& host)
     return host.aboutText;
 }
 
-void GlobalSetdown(Host& host) { SendChecked(host, PF_Cmd_GLOBAL_SETDOWN); }
+void GlobalSetdown(Host& host)
+{
+    host.globallySetUp = false;
+    SendChecked(host, PF_Cmd_GLOBAL_SETDOWN);
+}
+
+void ShutDownPlugin(Host& host)
+{
+    if (!host.globallySetUp) return;
+    GlobalSetdown(host);
+    RequireNothingOutstanding(host, CommandName(PF_Cmd_GLOBAL_SETDOWN));
+}
 
 void StartPlugin(Host& host, const std::string& path)
 {
