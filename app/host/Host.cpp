@@ -25,6 +25,14 @@ Host::~Host()
 
 Host* CurrentHost() { return t_currentHost; }
 
+LockedHost LockCurrentHost()
+{
+    LockedHost locked;
+    locked.host = t_currentHost;
+    if (locked.host) locked.lock = std::unique_lock(locked.host->mutex);
+    return locked;
+}
+
 CurrentHostScope::CurrentHostScope(Host& host) : previous_(t_currentHost) { t_currentHost = &host; }
 CurrentHostScope::~CurrentHostScope() { t_currentHost = previous_; }
 

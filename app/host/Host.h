@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -99,6 +100,9 @@ struct Host {
 
     // State other parts of the host application attach to this host, by a key of their choosing.
     std::map<std::string, std::any> extensions;
+
+    // Held by every callback and ledger call, so that render threads may share one host.
+    mutable std::recursive_mutex mutex;
 
     PF_UtilCallbacks utils{};
     SPBasicSuite basicSuite{};
