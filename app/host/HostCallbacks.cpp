@@ -51,7 +51,7 @@ PF_Err RegisterUi(PF_ProgPtr effectRef, PF_CustomUIInfo* info)
     LockedHost host = HostFromRef(effectRef);
     if (!host || !info) return PF_Err_BAD_CALLBACK_PARAM;
     host->customUI = *info;
-    return PF_Err_NONE;
+    return host->faults.registerUiError;
 }
 
 void WithoutPixels(PF_ParamDef& param)

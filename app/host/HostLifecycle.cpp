@@ -103,14 +103,11 @@ void ShutDownPlugin(Host& host)
 {
     if (!host.globallySetUp) return;
     GlobalSetdown(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_GLOBAL_SETDOWN));
 }
 
 void StartPlugin(Host& host, const std::string& path)
 {
     LoadPlugin(host, path);
     GlobalSetup(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_GLOBAL_SETUP));
     ParamsSetup(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_PARAMS_SETUP));
 }
