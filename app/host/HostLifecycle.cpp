@@ -79,6 +79,7 @@ void GlobalSetup(Host& host)
 void ParamsSetup(Host& host)
 {
     host.params = {InputLayerDefinition()};
+    host.paramTexts.clear();
     host.customUI.reset();
     PF_OutData out = SendChecked(host, PF_Cmd_PARAMS_SETUP);
     if (out.num_params != static_cast<A_long>(host.params.size()))
