@@ -159,7 +159,8 @@ void GlobalSetup(Host& host);
 void ParamsSetup(Host& host);
 std::string About(Host& host);
 void GlobalSetdown(Host& host);
-// Sends global set-down when set-up is owed one; what every command-line tool does before it exits. The host's destructor sends a set-down still owed, ignoring its result.
+// Sends global set-down when set-up is owed one; what every command-line tool does before it exits.
+// The host's destructor sends a set-down still owed, ignoring its result.
 void ShutDownPlugin(Host& host);
 
 // Host-side handles (not counted as the effect's): memory the host owns and hands to the effect.
