@@ -1,0 +1,118 @@
+// Gradient noise: quintic fade, sixteen gradients chosen by four hash bits.
+#include "particles/Noise.h"
+#include <algorithm>
+#include <cmath>
+#include "particles/Hash.h"
+
+namespace {
+
+constexpr int NOISE_OCTAVES = 4;
+constexpr uint32_t OCTAVE_SEED_STEP = 17;
+constexpr float OCTAVE_AMPLITUDE_SUM = 1.875f;  // 1 + 1/2 + 1/4 + 1/8
+constexpr uint32_t DEPTH_SEED_OFFSET = 7919;
+constexpr float DERIVATIVE_STEP = 0.01f;
+constexpr float DERIVATIVE_SCALE = 50.0f;  // 1 / (2 x step)
+constexpr float OFFSET_PIXELS = 500.0f;
+
+float Fade(float t) { return t * t * t * (t * (6.0f * t - 15.0f) + 10.0f); }
+
+float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+
+typedef float (*NoiseFunction)(float, float, float, uint32_t);
+
+}  // namespace
+
+float LatticeGradient(int32_t ix, int32_t iy, int32_t iz, float fx, float fy, float fz, uint32_t seed)
+{
+    const uint32_t key = (seed * 83492791u) ^ ((uint32_t)ix * 73856093u) ^ ((uint32_t)iz * 53471161u) ^
+                         ((uint32_t)iy * 19349663u);
+    const uint32_t h = Hash32(key);
+    const float sx = (h & 1u) ? 1.0f : -1.0f;
+    const float sy = (h & 2u) ? 1.0f : -1.0f;
+    const float sz = (h & 4u) ? 1.0f : -1.0f;
+    const float wx = (h & 8u) ? 1.0f : 0.5f;
+    const float wy = (h & 8u) ? 0.5f : 1.0f;
+    return sx * fx * wx + sy * fy * wy + sz * 0.7071f * fz;
+}
+
+float GradientNoise3(float x, float y, float z, uint32_t seed)
+{
+    const float flx = std::floor(x), fly = std::floor(y), flz = std::floor(z);
+    const int32_t ix = (int32_t)flx, iy = (int32_t)fly, iz = (int32_t)flz;
+    const float fx = x - flx, fy = y - fly, fz = z - flz;
+    const float u = Fade(fx), v = Fade(fy), w = Fade(fz);
+    auto g = [&](int32_t a, int32_t b, int32_t c) {
+        return LatticeGradient(ix + a, iy + b, iz + c, fx - (float)a, fy - (float)b, fz - (float)c, seed);
+    };
+    const float x00 = Lerp(g(0, 0, 0), g(1, 0, 0), u);
+    const float x10 = Lerp(g(0, 1, 0), g(1, 1, 0), u);
+    const float x01 = Lerp(g(0, 0, 1), g(1, 0, 1), u);
+    const float x11 = Lerp(g(0, 1, 1), g(1, 1, 1), u);
+    const float y0 = Lerp(x00, x10, v);
+    const float y1 = Lerp(x01, x11, v);
+    return Lerp(y0, y1, w);
+}
+
+namespace {
+
+// Sums the octaves of shape(noise) at doubling frequencies and halving amplitudes.
+template <typename Shape>
+float SumOctaves(float x, float y, float z, uint32_t seed, Shape shape)
+{
+    float sum = 0.0f;
+    float amplitude = 1.0f;
+    float frequency = 1.0f;
+    for (uint32_t k = 0; k < NOISE_OCTAVES; ++k) {
+        const float n = GradientNoise3(frequency * x, frequency * y, frequency * z, seed + OCTAVE_SEED_STEP * k);
+        sum += amplitude * shape(n);
+        amplitude *= 0.5f;
+        frequency *= 2.0f;
+    }
+    return sum / OCTAVE_AMPLITUDE_SUM;
+}
+
+}  // namespace
+
+float FractalNoise(float x, float y, float z, uint32_t seed)
+{
+    return SumOctaves(x, y, z, seed, [](float n) { return n; });
+}
+
+float RidgedNoise(float x, float y, float z, uint32_t seed)
+{
+    return SumOctaves(x, y, z, seed, [](float n) {
+        const float ridge = 1.0f - std::fabs(n);
+        return ridge * ridge;
+    });
+}
+
+Point3 TurbulenceOffset(float x, float y, float time, const RenderSettings& settings)
+{
+    const float amount = settings.turbulenceAmount;
+    if (amount < 0.001f) return Point3{0.0f, 0.0f, 0.0f};
+
+    // D is the output buffer's larger side, so a preview at lower resolution samples finer coordinates.
+    const float d = (float)std::max({settings.outputWidth, settings.outputHeight, 1});
+    const float nx = x / d * 10.0f;
+    const float ny = y / d * 10.0f;
+    const float f = 1.0f / std::max(settings.turbulenceScale * 0.2f, 0.01f);
+    const float px = nx * f;
+    const float py = ny * f;
+    const float pz = 2.0f * time * settings.turbulenceSpeed + settings.evolution;
+
+    const NoiseFunction noise = settings.turbulenceType == TURBULENCE_RIDGED ? RidgedNoise : FractalNoise;
+    const uint32_t seed = (uint32_t)settings.turbulenceSeed;
+    const float e = DERIVATIVE_STEP;
+    const float dNdx = (noise(px + e, py, pz, seed) - noise(px - e, py, pz, seed)) * DERIVATIVE_SCALE;
+    const float dNdy = (noise(px, py + e, pz, seed) - noise(px, py - e, pz, seed)) * DERIVATIVE_SCALE;
+
+    // fBm follows the gradient; Curl and Ridged take its perpendicular, a divergence-free flow.
+    float planarX = dNdy, planarY = -dNdx;
+    if (settings.turbulenceType == TURBULENCE_FBM) {
+        planarX = dNdx;
+        planarY = dNdy;
+    }
+    const float planarScale = amount * OFFSET_PIXELS;
+    const float depth = settings.zDepth * OFFSET_PIXELS * noise(px, py, pz, seed + DEPTH_SEED_OFFSET);
+    return Point3{planarX * planarScale, planarY * planarScale, depth};
+}

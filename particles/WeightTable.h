@@ -1,0 +1,19 @@
+// How often each emitter sample is chosen, and the weighted pick of a sample by a hash.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "particles/EmitterSample.h"
+
+struct WeightTable {
+    std::vector<float> runningSums;  // non-decreasing, one per sample
+    float total;                     // the last running sum
+};
+
+// One channel of a colour; selector as the "Stagger By" choices (ChannelCode).
+float ChannelValue(float red, float green, float blue, float alpha, int32_t selector);
+
+// variation from -1 to 1: above 0 favours high channel values, below 0 low ones.
+WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, int32_t selector);
+
+// The first sample whose running sum is not below the hash's unit value times the total.
+uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash);

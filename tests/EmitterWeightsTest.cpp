@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+#include "particles/WeightTable.h"
+#include "render/RenderSettings.h"
+
+namespace {
+
+EmitterSample Pixel(float r, float g, float b, float a = 1.0f) { return EmitterSample{0, 0, r, g, b, a}; }
+
+}  // namespace
+
+TEST(ChannelValue, EverySelector)
+{
+    const struct {
+        int32_t selector;
+        float expected;
+    } cases[] = {
+        {CHANNEL_BRIGHTNESS, 0.299f * 0.8f + 0.587f * 0.4f + 0.114f * 0.2f},
+        {CHANNEL_SATURATION, (0.8f - 0.2f) / 0.8f},
+        {CHANNEL_RED, 0.8f},
+        {CHANNEL_GREEN, 0.4f},
+        {CHANNEL_BLUE, 0.2f},
+        {CHANNEL_ALPHA, 0.6f},
+        {99, 0.299f * 0.8f + 0.587f * 0.4f + 0.114f * 0.2f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChannelValue(0.8f, 0.4f, 0.2f, 0.6f, c.selector), c.expected) << c.selector;
+    EXPECT_EQ(ChannelValue(0.5f, 0.5f, 0.5f, 1.0f, CHANNEL_SATURATION), 0.0f);
+    EXPECT_EQ(ChannelValue(0.0005f, 0.0f, 0.0f, 1.0f, CHANNEL_SATURATION), 0.0f);
+}
+
+TEST(WeightTable, VariationShapesTheWeights)
+{
+    const EmitterSampleList samples = {Pixel(0, 0, 0), Pixel(1, 1, 1), Pixel(0.3f, 0.3f, 0.3f, 0.5f)};
+    const struct {
+        float variation;
+        float w0, w1, w2;
+    } cases[] = {
+        {0.0f, 1.0f, 1.0f, 0.5f},             // alpha alone
+        {1.0f, 0.0001f, 1.0f, 0.5f * 0.3f},   // alpha x brightness; black keeps the floor
+        {-1.0f, 1.0f, 0.0001f, 0.5f * 0.7f},  // alpha x (1 - brightness)
+        {2.0f, 0.0001f, 1.0f, 0.5f * 0.3f},   // beyond 100 % counts as 100 %
+    };
+    for (const auto& c : cases) {
+        const WeightTable t = BuildWeightTable(samples, c.variation, CHANNEL_BRIGHTNESS);
+        ASSERT_EQ(t.runningSums.size(), 3u);
+        EXPECT_NEAR(t.runningSums[0], c.w0, 1e-6f) << c.variation;
+        EXPECT_NEAR(t.runningSums[1] - t.runningSums[0], c.w1, 1e-6f) << c.variation;
+        EXPECT_NEAR(t.runningSums[2] - t.runningSums[1], c.w2, 1e-6f) << c.variation;
+        EXPECT_EQ(t.total, t.runningSums[2]);
+    }
+}
+
+TEST(PickWeighted, EndsAndFallback)
+{
+    const EmitterSampleList samples = {Pixel(1, 1, 1), Pixel(1, 1, 1), Pixel(1, 1, 1), Pixel(0, 0, 0)};
+    const WeightTable flat = BuildWeightTable(samples, 0.0f, CHANNEL_BRIGHTNESS);
+    EXPECT_EQ(PickWeighted(flat, 4, 0u), 0u);
+    EXPECT_EQ(PickWeighted(flat, 4, 0xFFFFFFu), 3u);
+    EXPECT_EQ(PickWeighted(flat, 4, 0x00800000u), 2u);  // u = 2.0000001, just past the second sum
+    // The last sample's weight is the floor: the top hash still lands on the first entry reaching the total.
+    const WeightTable bright = BuildWeightTable(samples, 1.0f, CHANNEL_BRIGHTNESS);
+    EXPECT_EQ(PickWeighted(bright, 4, 0xFFFFFFu), 3u);
+    EXPECT_EQ(PickWeighted(bright, 4, 0xFFF000u), 2u);  // u = 2.9993, below the third sum
+
+    const WeightTable none{};
+    EXPECT_EQ(PickWeighted(none, 7, 23u), 2u);
+    EXPECT_EQ(PickWeighted(none, 0, 23u), 0u);
+}
+
+TEST(PickWeighted, FollowsTheWeights)
+{
+    // Weights 1 : 3: about a quarter of all hashes pick the first sample.
+    const EmitterSampleList samples = {Pixel(0, 0, 0, 0.25f), Pixel(0, 0, 0, 0.75f)};
+    const WeightTable t = BuildWeightTable(samples, 0.0f, CHANNEL_BRIGHTNESS);
+    int first = 0;
+    const int count = 40000;
+    for (uint32_t h = 0; h < (uint32_t)count; ++h) first += PickWeighted(t, 2, h * 419u) == 0;
+    EXPECT_NEAR((double)first / count, 0.25, 0.01);
+}
