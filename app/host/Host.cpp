@@ -1,0 +1,90 @@
+#include "app/host/Host.h"
+#include "app/host/HostError.h"
+#include "app/host/HostServices.h"
+
+namespace {
+thread_local Host* t_currentHost = nullptr;
+}
+
+Host::Host() : utils(HostUtilCallbacks()), basicSuite(HostBasicSuite())
+{
+    RegisterBuiltInSuites(*this);
+}
+
+Host::~Host()
+{
+    if (globallySetUp && plugin.effectMain) {
+        globallySetUp = false;
+        PF_InData in = BaseInData(*this);
+        PF_OutData out{};
+        SendCommand(*this, PF_Cmd_GLOBAL_SETDOWN, in, out, nullptr, nullptr, nullptr);
+    }
+    FreeAllHandles(*this);
+    UnloadPluginModule(plugin);
+}
+
+Host* CurrentHost() { return t_currentHost; }
+
+CurrentHostScope::CurrentHostScope(Host& host) : previous_(t_currentHost) { t_currentHost = &host; }
+CurrentHostScope::~CurrentHostScope() { t_currentHost = previous_; }
+
+void BehaveAsPremiere(Host& host) { host.applId = PF_AppID_PremierePro; }
+bool IsPremiere(const Host& host) { return host.applId == PF_AppID_PremierePro; }
+
+PF_InData BaseInData(Host& host)
+{
+    PF_InData in{};
+    in.inter = HostInteractCallbacks();
+    in.utils = &host.utils;
+    in.effect_ref = static_cast<PF_ProgPtr>(&host);
+    in.version.major = static_cast<A_short>(PF_PLUG_IN_VERSION);
+    in.version.minor = static_cast<A_short>(PF_PLUG_IN_SUBVERS);
+    in.appl_id = host.applId;
+    in.num_params = static_cast<A_long>(host.params.size());
+    in.time_step = 1;
+    in.local_time_step = 1;
+    in.time_scale = 1;
+    in.downsample_x = {1, 1};
+    in.downsample_y = {1, 1};
+    in.pixel_aspect_ratio = {1, 1};
+    in.pica_basicP = host.faults.noBasicSuite ? nullptr : &host.basicSuite;
+    return in;
+}
+
+std::vector<PF_ParamDef*> ParamPointers(Host& host)
+{
+    std::vector<PF_ParamDef*> pointers;
+    for (PF_ParamDef& def : host.params) pointers.push_back(&def);
+    return pointers;
+}
+
+PF_Err SendCommand(Host& host, PF_Cmd cmd, PF_InData& inData, PF_OutData& outData, PF_ParamDef* params[],
+                   PF_LayerDef* output, void* extra)
+{
+    if (!host.plugin.effectMain) throw HostError("cannot send " + CommandName(cmd) + ": no plug-in is loaded");
+    CurrentHostScope scope(host);
+    return host.plugin.effectMain(cmd, &inData, &outData, params, output, extra);
+}
+
+PF_Err SendCommand(Host& host, PF_Cmd cmd, void* extra)
+{
+    PF_InData in = BaseInData(host);
+    PF_OutData out{};
+    std::vector<PF_ParamDef*> params = ParamPointers(host);
+    return SendCommand(host, cmd, in, out, params.data(), nullptr, extra);
+}
+
+std::string CommandName(PF_Cmd cmd)
+{
+    static const char* const names[] = {
+        "PF_Cmd_ABOUT", "PF_Cmd_GLOBAL_SETUP", "PF_Cmd_UNUSED_0", "PF_Cmd_GLOBAL_SETDOWN", "PF_Cmd_PARAMS_SETUP",
+        "PF_Cmd_SEQUENCE_SETUP", "PF_Cmd_SEQUENCE_RESETUP", "PF_Cmd_SEQUENCE_FLATTEN", "PF_Cmd_SEQUENCE_SETDOWN",
+        "PF_Cmd_DO_DIALOG", "PF_Cmd_FRAME_SETUP", "PF_Cmd_RENDER", "PF_Cmd_FRAME_SETDOWN",
+        "PF_Cmd_USER_CHANGED_PARAM", "PF_Cmd_UPDATE_PARAMS_UI", "PF_Cmd_EVENT", "PF_Cmd_GET_EXTERNAL_DEPENDENCIES",
+        "PF_Cmd_COMPLETELY_GENERAL", "PF_Cmd_QUERY_DYNAMIC_FLAGS", "PF_Cmd_AUDIO_RENDER", "PF_Cmd_AUDIO_SETUP",
+        "PF_Cmd_AUDIO_SETDOWN", "PF_Cmd_ARBITRARY_CALLBACK", "PF_Cmd_SMART_PRE_RENDER", "PF_Cmd_SMART_RENDER",
+    };
+    static_assert(sizeof names / sizeof names[0] == PF_Cmd_NUM_CMDS);
+    if (cmd >= 0 && cmd < PF_Cmd_NUM_CMDS) return names[cmd];
+    return "command " + std::to_string(static_cast<long>(cmd));
+}

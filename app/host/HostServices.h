@@ -1,0 +1,24 @@
+// The callback tables the host puts into in_data and the basic suite, and the scope that makes a
+// host current on the thread while the effect runs.
+#pragma once
+#include "app/host/Host.h"
+
+PF_InteractCallbacks HostInteractCallbacks();
+PF_UtilCallbacks HostUtilCallbacks();
+PF_ANSICallbacks HostAnsiCallbacks();
+SPBasicSuite HostBasicSuite();
+// Frees every handle's memory without the effect; for the host's destruction.
+void FreeAllHandles(Host& host);
+// The suites every host offers: "PF ANSI Suite" 1 and "AEGP Utility Suite" 13.
+void RegisterBuiltInSuites(Host& host);
+
+class CurrentHostScope {
+public:
+    explicit CurrentHostScope(Host& host);
+    ~CurrentHostScope();
+    CurrentHostScope(const CurrentHostScope&) = delete;
+    CurrentHostScope& operator=(const CurrentHostScope&) = delete;
+
+private:
+    Host* previous_;
+};
