@@ -4,9 +4,6 @@
 
 namespace {
 
-// Degrees to radians as the placement and the swirl use it; the shapes use 0.017453292.
-constexpr float PLACEMENT_DEGREES_TO_RADIANS = 0.017453294f;
-
 PlanePlacement MakePlanePlacement(const RenderSettings& settings, const float position[3], const float rotation[3],
                                   const float scale[2], float thickness)
 {

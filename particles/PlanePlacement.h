@@ -4,6 +4,9 @@
 #include "particles/ParticleState.h"
 #include "render/RenderSettings.h"
 
+// Degrees to radians as the placement and the swirl use it; the shapes use 0.017453292.
+constexpr float PLACEMENT_DEGREES_TO_RADIANS = 0.017453294f;
+
 struct PlanePlacement {
     Point3 position;                   // full-resolution pixels from the layer's natural place
     Point3 axisX, axisY, axisZ;        // rotation matrix columns: the images of the unit axes

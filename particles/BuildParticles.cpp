@@ -1,0 +1,129 @@
+// The particle build: sample the layers, then one independent step per particle index.
+#include "particles/BuildParticles.h"
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+#include "particles/EmitterSampling.h"
+#include "particles/Hash.h"
+#include "particles/Motion.h"
+#include "particles/PlanePlacement.h"
+#include "particles/RandomDirection.h"
+#include "particles/WeightTable.h"
+
+namespace {
+
+constexpr int32_t STAGGER_FROM_TARGET = 2;
+
+// Everything the per-particle loop reads; shared read-only by all workers.
+struct BuildInputs {
+    const RenderSettings& settings;
+    const FrameValues& frame;
+    const EmitterLists& lists;
+    const WeightTable& tableA;
+    const WeightTable& tableB;
+    const PlanePlacement& placementA;
+    const PlanePlacement& placementB;
+};
+
+ColorRgb SampleColor(const EmitterSample& s) { return ColorRgb{s.red, s.green, s.blue}; }
+
+const EmitterSample& Pick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
+{
+    return list[PickWeighted(table, (uint32_t)list.size(), hash)];
+}
+
+// The particle's own progress: "Stagger" delays it by a channel of its sample.
+float StaggeredProgress(const BuildInputs& in, const EmitterSample& source)
+{
+    const FrameValues& f = in.frame;
+    if (!f.staggerOn) return f.transform;
+    float v = ChannelValue(source.red, source.green, source.blue, source.alpha, in.settings.staggerBy);
+    if (in.settings.stagger < 0.0f) v = 1.0f - v;
+    const float delay = f.stagger * v;
+    if (1.0f - f.stagger >= 0.001f) return std::clamp((f.transform - delay) / (1.0f - f.stagger), 0.0f, 1.0f);
+    return f.transform < delay ? 0.0f : 1.0f;
+}
+
+// A random point on a sphere around a lone endpoint, radius 0.3 to 1 times the burst base.
+Point3 BurstOffset(const FrameValues& f, uint32_t p)
+{
+    const float radius = (0.3f + 0.7f * ParticleRandom(p, SALT_BURST_RADIUS)) * f.burstBase;
+    const Point3 d = RandomDirection(p, SALT_BURST_AZIMUTH, SALT_BURST_POLAR);
+    return Point3{radius * d.x, radius * d.y, radius * d.z};
+}
+
+Point3 Add(const Point3& a, const Point3& b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
+
+void BuildOne(const BuildInputs& in, uint32_t index, ParticleState& particle)
+{
+    const EmitterLists& lists = in.lists;
+    const uint32_t p = ParticleHash(in.frame.seed, index);
+    const uint32_t q = PickHash(p);
+    const EmitterSample& primary = lists.hasA ? Pick(lists.a, in.tableA, q) : Pick(lists.b, in.tableB, q);
+    const EmitterSample* target = nullptr;
+    if (lists.hasA && lists.hasB)
+        target = &Pick(lists.b, in.tableB, Hash32(p ^ in.frame.seedMix));
+    else if (lists.hasB)
+        target = &primary;
+
+    const ColorRgb emitterColor = SampleColor(primary);
+    const ColorRgb targetColor = lists.hasA && lists.hasB ? SampleColor(*target) : emitterColor;
+    const bool staggerFromTarget = in.settings.staggerFrom == STAGGER_FROM_TARGET && lists.hasB;
+    const float progress = StaggeredProgress(in, staggerFromTarget ? *target : primary);
+
+    // One depth offset serves both planes.
+    const float rz = ParticleRandom(p, SALT_DEPTH) - 0.5f;
+    Point3 start, end;
+    if (lists.hasA && lists.hasB) {
+        start = PlacePoint(in.placementA, primary.x, primary.y, rz * in.settings.aThickness);
+        end = PlacePoint(in.placementB, target->x, target->y, rz * in.settings.bThickness);
+    } else if (lists.hasA) {
+        start = PlacePoint(in.placementA, primary.x, primary.y, rz * in.settings.aThickness);
+        end = Add(start, BurstOffset(in.frame, p));
+    } else {
+        end = PlacePoint(in.placementB, primary.x, primary.y, rz * in.settings.bThickness);
+        start = Add(end, BurstOffset(in.frame, p));
+    }
+
+    const ParticleContext context = MakeParticleContext(start, end, p, in.frame, in.settings);
+    MoveParticle(context, in.settings, in.frame, progress, emitterColor, targetColor, p, particle);
+    particle.birthTime = 0.0f;
+    particle.frameRandom = ParticleRandom(p, SALT_FRAME_RANDOM);
+}
+
+}  // namespace
+
+void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings& settings, PF_InData* in_data,
+                    PF_ParamDef* params[], PF_PixelFormat format)
+{
+    EmitterLists lists{};
+    if (!SampleEmitters(settings, format, in_data, params, lists)) return;
+
+    const FrameValues frame = MakeFrameValues(settings);
+    const PlanePlacement placementA = PlacementA(settings);
+    const PlanePlacement placementB = PlacementB(settings);
+    WeightTable tableA{}, tableB{};
+    if (lists.hasA) tableA = BuildWeightTable(lists.a, settings.variationA, settings.variationABy);
+    if (lists.hasB) tableB = BuildWeightTable(lists.b, settings.variationB, settings.variationBBy);
+
+    // Sized once, so that the workers below each write only their own record.
+    particles.assign((size_t)frame.count, ParticleState{});
+    const BuildInputs inputs{settings, frame, lists, tableA, tableB, placementA, placementB};
+    ParticleState* records = particles.data();
+    const int32_t count = frame.count;
+    // An exception may not leave a parallel loop: a failed trail allocation is noted and raised after it.
+    std::atomic<bool> outOfMemory{false};
+#pragma omp parallel for schedule(static)
+    for (int32_t i = 0; i < count; ++i) {
+        try {
+            BuildOne(inputs, (uint32_t)i, records[i]);
+        } catch (const std::bad_alloc&) {
+            outOfMemory.store(true, std::memory_order_relaxed);
+        }
+    }
+    if (outOfMemory.load()) {
+        particles.clear();
+        throw std::bad_alloc();
+    }
+}

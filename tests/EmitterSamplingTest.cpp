@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include "particles/EmitterSampling.h"
+#include "tests/ParticlesFixture.h"
+
+namespace {
+
+const PixelValue OPAQUE_RED{1.0f, 1.0f, 0.0f, 0.0f};
+
+void ExpectSampleAt(const EmitterSample& s, float x, float y)
+{
+    EXPECT_EQ(s.x, x);
+    EXPECT_EQ(s.y, y);
+}
+
+}  // namespace
+
+TEST(EmitterSampling, OpaqueLayerInScanOrderAndCentred)
+{
+    FakeHost host;
+    TestLayer layer(PF_PixelFormat_ARGB32, 100, 100);
+    layer.Fill(OPAQUE_RED);
+    layer.Set(1, 0, PixelValue{1.0f, 0.2f, 0.4f, 0.6f});
+    host.layers[PARAM_SOURCE_LAYER] = &layer.def;
+    EmitterSampleList samples;
+    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, DefaultTestSettings(), PF_PixelFormat_ARGB32,
+                                     &host.in_data, samples));
+    ASSERT_EQ(samples.size(), 10000u);
+    ExpectSampleAt(samples[0], 910.0f, 490.0f);
+    ExpectSampleAt(samples[1], 911.0f, 490.0f);
+    ExpectSampleAt(samples[100], 910.0f, 491.0f);
+    EXPECT_NEAR(samples[1].green, 0.4f, 0.004f);
+    EXPECT_EQ(samples[0].red, 1.0f);
+    EXPECT_TRUE(host.Balanced());
+}
+
+TEST(EmitterSampling, AlphaThresholdAtEightBits)
+{
+    FakeHost host;
+    TestLayer layer(PF_PixelFormat_ARGB32, 2, 1);
+    layer.bytes[0] = 2;  // 2 / 255 is below 0.01
+    layer.bytes[4] = 3;  // 3 / 255 is above
+    host.layers[PARAM_TARGET_LAYER] = &layer.def;
+    RenderSettings s = DefaultTestSettings();
+    s.outputWidth = 2;
+    s.outputHeight = 1;
+    EmitterSampleList samples;
+    ASSERT_TRUE(SampleLayerParameter(PARAM_TARGET_LAYER, s, PF_PixelFormat_ARGB32, &host.in_data, samples));
+    ASSERT_EQ(samples.size(), 1u);
+    ExpectSampleAt(samples[0], 1.0f, 0.0f);
+}
+
+TEST(EmitterSampling, DeepPixelsConvertWithoutClamping)
+{
+    FakeHost host;
+    TestLayer deep(PF_PixelFormat_ARGB64, 1, 1);
+    uint16_t* p16 = reinterpret_cast<uint16_t*>(deep.bytes.data());
+    p16[0] = 32768;
+    p16[1] = 16384;
+    TestLayer wide(PF_PixelFormat_ARGB128, 1, 1);
+    wide.Set(0, 0, PixelValue{0.5f, 1.5f, -0.25f, 0.0f});
+    RenderSettings s = DefaultTestSettings();
+    s.outputWidth = s.outputHeight = 1;
+    EmitterSampleList samples;
+    host.layers[PARAM_SOURCE_LAYER] = &deep.def;
+    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, s, PF_PixelFormat_ARGB64, &host.in_data, samples));
+    EXPECT_EQ(samples[0].alpha, 1.0f);
+    EXPECT_EQ(samples[0].red, 0.5f);
+    host.layers[PARAM_SOURCE_LAYER] = &wide.def;
+    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, s, PF_PixelFormat_ARGB128, &host.in_data, samples));
+    ASSERT_EQ(samples.size(), 1u);
+    EXPECT_EQ(samples[0].red, 1.5f);
+    EXPECT_EQ(samples[0].green, -0.25f);
+    EXPECT_TRUE(host.Balanced());
+}
+
+TEST(EmitterSampling, HalfResolutionGivesFullResolutionPositions)
+{
+    FakeHost host;
+    TestLayer layer(PF_PixelFormat_ARGB32, 50, 50);
+    layer.Fill(OPAQUE_RED);
+    host.layers[PARAM_SOURCE_LAYER] = &layer.def;
+    RenderSettings s = DefaultTestSettings();
+    s.outputWidth = 960;
+    s.outputHeight = 540;
+    s.downsampleX = s.downsampleY = 0.5f;
+    EmitterSampleList samples;
+    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, s, PF_PixelFormat_ARGB32, &host.in_data, samples));
+    ExpectSampleAt(samples[0], 910.0f, 490.0f);
+    ExpectSampleAt(samples[51], 912.0f, 492.0f);
+}
+
+TEST(EmitterSampling, SourceFallsBackToTheInputLayerUncentred)
+{
+    TestLayer input(PF_PixelFormat_ARGB32, 10, 10);
+    input.Fill(OPAQUE_RED);
+    TestLayer target(PF_PixelFormat_ARGB32, 4, 4);
+    target.Fill(OPAQUE_RED);
+    TestLayer empty(PF_PixelFormat_ARGB32, 8, 8);  // every alpha 0
+    PF_LayerDef noPixels = target.def;
+    noPixels.data = nullptr;
+
+    const struct {
+        const char* name;
+        const PF_LayerDef* source;  // nullptr: no layer chosen
+        bool refused;
+    } cases[] = {{"no layer", nullptr, false}, {"refused", &target.def, true}, {"transparent", &empty.def, false},
+                 {"no pixel data", &noPixels, false}};
+    for (const auto& c : cases) {
+        FakeHost host;
+        TestParams params;
+        params.defs[PARAM_INPUT].u.ld = input.def;
+        if (c.source) host.layers[PARAM_SOURCE_LAYER] = c.source;
+        if (c.refused) host.refused.insert(PARAM_SOURCE_LAYER);
+        host.layers[PARAM_TARGET_LAYER] = &target.def;
+        EmitterLists lists{};
+        ASSERT_TRUE(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &host.in_data, params.data(), lists))
+            << c.name;
+        EXPECT_TRUE(lists.hasA && lists.hasB) << c.name;
+        ASSERT_EQ(lists.a.size(), 100u) << c.name;
+        ExpectSampleAt(lists.a[0], 0.0f, 0.0f);
+        ExpectSampleAt(lists.b[0], 958.0f, 538.0f);
+        EXPECT_TRUE(host.Balanced()) << c.name;
+    }
+}
+
+TEST(EmitterSampling, NothingVisibleAnywhere)
+{
+    FakeHost host;
+    TestParams params;
+    EmitterLists lists{};
+    EXPECT_FALSE(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &host.in_data, params.data(), lists));
+    EXPECT_FALSE(lists.hasA || lists.hasB);
+    EXPECT_EQ(host.checkedOut.size(), 2u);
+    EXPECT_TRUE(host.Balanced());
+}

@@ -1,0 +1,146 @@
+// A small in-test host for the particle build: in-memory layers handed out through
+// checkout_param, every checkout and check-in counted, and handles that lock in place.
+#pragma once
+#include <gtest/gtest.h>
+#include <array>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+#include "AE_Effect.h"
+#include "params/DefaultRecords.h"
+#include "params/ParamIndex.h"
+#include "raster/PixelTraits.h"
+#include "render/RenderSettings.h"
+
+// A layer buffer whose rows are wider than its pixels, so a wrong stride shows.
+struct TestLayer {
+    PF_LayerDef def{};
+    PF_PixelFormat format = PF_PixelFormat_ARGB32;
+    std::vector<unsigned char> bytes;
+
+    TestLayer(PF_PixelFormat pixelFormat, int width, int height) : format(pixelFormat)
+    {
+        const int pixelBytes = format == PF_PixelFormat_ARGB128 ? 16 : format == PF_PixelFormat_ARGB64 ? 8 : 4;
+        def.width = width;
+        def.height = height;
+        def.rowbytes = width * pixelBytes + 24;
+        bytes.assign((size_t)def.rowbytes * (size_t)height, 0);
+        def.data = bytes.data();
+    }
+    TestLayer(const TestLayer&) = delete;
+
+    void Set(int x, int y, const PixelValue& v)
+    {
+        DispatchPixelFormat(format, [&](auto traits) {
+            using Traits = decltype(traits);
+            WritePixel<Traits>(PixelAddress<Traits>(def, x, y), v);
+        });
+    }
+    void Fill(const PixelValue& v)
+    {
+        for (int y = 0; y < def.height; ++y)
+            for (int x = 0; x < def.width; ++x) Set(x, y, v);
+    }
+};
+
+struct FakeHost {
+    PF_InData in_data{};
+    PF_UtilCallbacks utils{};
+    std::map<PF_ParamIndex, const PF_LayerDef*> layers;  // absent: no layer chosen
+    std::set<PF_ParamIndex> refused;
+    std::vector<PF_ParamIndex> checkedOut;
+    int checkins = 0, unlocks = 0;
+
+    FakeHost()
+    {
+        in_data.effect_ref = this;
+        in_data.inter.checkout_param = Checkout;
+        in_data.inter.checkin_param = Checkin;
+        in_data.utils = &utils;
+        utils.host_lock_handle = [](PF_Handle h) { return h ? *h : nullptr; };
+        utils.host_unlock_handle = [](PF_Handle) { ++Current()->unlocks; };
+        in_data.current_time = 30;
+        in_data.time_step = 1;
+        in_data.time_scale = 30;
+        current = this;
+    }
+    ~FakeHost() { current = nullptr; }
+    FakeHost(const FakeHost&) = delete;
+
+    bool Balanced() const { return (int)checkedOut.size() == checkins; }
+
+private:
+    inline static FakeHost* current = nullptr;
+    static FakeHost* Current() { return current; }
+
+    static PF_Err Checkout(PF_ProgPtr ref, PF_ParamIndex index, A_long what_time, A_long, A_u_long, PF_ParamDef* param)
+    {
+        FakeHost* host = static_cast<FakeHost*>(ref);
+        EXPECT_EQ(what_time, host->in_data.current_time);
+        if (host->refused.count(index)) return PF_Err_BAD_CALLBACK_PARAM;
+        host->checkedOut.push_back(index);
+        std::memset(param, 0, sizeof(*param));
+        auto it = host->layers.find(index);
+        if (it != host->layers.end()) param->u.ld = *it->second;
+        return PF_Err_NONE;
+    }
+    static PF_Err Checkin(PF_ProgPtr ref, PF_ParamDef*)
+    {
+        ++static_cast<FakeHost*>(ref)->checkins;
+        return PF_Err_NONE;
+    }
+};
+
+// The parameter array of a render call; index 0 is the effect's input layer.
+struct TestParams {
+    std::array<PF_ParamDef, PARAM_COUNT> defs{};
+    std::array<PF_ParamDef*, PARAM_COUNT> list{};
+    TestParams()
+    {
+        for (int i = 0; i < PARAM_COUNT; ++i) list[i] = &defs[i];
+    }
+    TestParams(const TestParams&) = delete;
+    PF_ParamDef** data() { return list.data(); }
+
+    void Slider(int index, double value) { defs[index].u.fs_d.value = value; }
+    void Angle(int index, double degrees) { defs[index].u.ad.value = (PF_Fixed)(degrees * 65536.0); }
+    void Choice(int index, int value) { defs[index].u.pd.value = value; }
+    void Check(int index, bool on) { defs[index].u.bd.value = on; }
+    void Handle(int index, PF_Handle handle) { defs[index].u.arb_d.value = handle; }
+};
+
+// The parameters' defaults in render units, for a full-resolution 1920 x 1080 frame.
+inline RenderSettings DefaultTestSettings()
+{
+    RenderSettings s{};
+    s.fade = 0.15f;
+    s.staggerBy = s.staggerFrom = 1;
+    s.variationABy = s.variationBBy = 1;
+    s.density = 20000;
+    s.aScale[0] = s.aScale[1] = s.bScale[0] = s.bScale[1] = 1.0f;
+    s.aThickness = s.bThickness = 100.0f;
+    s.viewAngle = 40.0f;
+    s.turbulenceType = TURBULENCE_CURL;
+    s.turbulenceScale = 5.0f;
+    s.turbulenceSpeed = 0.5f;
+    s.zDepth = 0.5f;
+    s.size = 4.0f;
+    s.sizeVariation = 0.2f;
+    s.shape = SHAPE_SOFT_CIRCLE;
+    s.lineWidth = 2.0f;
+    s.roundCap = true;
+    s.timeType = TIME_CURRENT;
+    s.colorMode = COLOR_FROM_EMITTER;
+    s.gradient = DefaultGradient();
+    s.opacity = 0.8f;
+    s.opacityOverLife = DefaultCurve(1.0f);
+    s.scaleOverLife = DefaultCurve(2.0f);
+    s.transferMode = BLEND_NORMAL;
+    s.timeSeconds = 1.0f;
+    s.framesPerSecond = 30.0f;
+    s.outputWidth = s.fullWidth = 1920;
+    s.outputHeight = s.fullHeight = 1080;
+    s.downsampleX = s.downsampleY = 1.0f;
+    return s;
+}

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include "render/MakeRenderSettings.h"
+#include "tests/ParticlesFixture.h"
+
+namespace {
+
+struct SettingsCall {
+    FakeHost host;
+    TestParams params;
+    PF_LayerDef output{};
+
+    SettingsCall()
+    {
+        output.width = 1920;
+        output.height = 1080;
+        host.in_data.downsample_x = host.in_data.downsample_y = PF_RationalScale{1, 1};
+    }
+    RenderSettings Make()
+    {
+        RenderSettings s;
+        std::memset(&s, 0xAB, sizeof(s));  // anything not written must come out cleared
+        MakeRenderSettings(params.data(), &output, &host.in_data, &s);
+        return s;
+    }
+};
+
+enum Kind { SLIDER, ANGLE, CHOICE };
+
+}  // namespace
+
+TEST(Settings, FloatConversions)
+{
+    const struct {
+        int index;
+        Kind kind;
+        double value;
+        float RenderSettings::*field;
+        float expected;
+    } cases[] = {
+        {PARAM_TRANSFORM, SLIDER, 50.0, &RenderSettings::transform, 0.5f},
+        {PARAM_FADE, SLIDER, 15.0, &RenderSettings::fade, 0.15f},
+        {PARAM_SCATTER, SLIDER, 200.0, &RenderSettings::scatter, 2.0f},
+        {PARAM_SWIRL_ANGLE, ANGLE, 90.0, &RenderSettings::swirl, 90.0f},
+        {PARAM_SWIRL_ANGLE, ANGLE, -720.5, &RenderSettings::swirl, -720.5f},
+        {PARAM_EVOLUTION, ANGLE, 180.0, &RenderSettings::evolution, 3.14159265f},
+        {PARAM_LINE_WIDTH_VARIATION, SLIDER, 50.0, &RenderSettings::lineWidthVariation, 0.5f},
+        {PARAM_TURBULENCE_AMOUNT, SLIDER, 33.3, &RenderSettings::turbulenceAmount, (float)(33.3 * 0.01)},
+        {PARAM_SIZE, SLIDER, 4.5, &RenderSettings::size, 4.5f},
+        {PARAM_VIEW_ANGLE, SLIDER, 40.0, &RenderSettings::viewAngle, 40.0f},
+    };
+    for (const auto& c : cases) {
+        SettingsCall call;
+        if (c.kind == SLIDER) call.params.Slider(c.index, c.value);
+        if (c.kind == ANGLE) call.params.Angle(c.index, c.value);
+        EXPECT_FLOAT_EQ(call.Make().*c.field, c.expected) << "parameter " << c.index;
+    }
+}
+
+TEST(Settings, WholeNumberAndChoiceConversions)
+{
+    const struct {
+        int index;
+        Kind kind;
+        double value;
+        int32_t RenderSettings::*field;
+        int32_t expected;
+    } cases[] = {
+        {PARAM_DENSITY, SLIDER, 20000.9, &RenderSettings::density, 20000},
+        {PARAM_SEED, SLIDER, 3.7, &RenderSettings::seed, 3},
+        {PARAM_TURBULENCE_SEED, SLIDER, 12.9, &RenderSettings::turbulenceSeed, 12},
+        {PARAM_DENSITY, SLIDER, 1e12, &RenderSettings::density, INT32_MAX},
+        {PARAM_SHAPE, CHOICE, 1, &RenderSettings::shape, SHAPE_CIRCLE},
+        {PARAM_SHAPE, CHOICE, 9, &RenderSettings::shape, SHAPE_LAYER},
+        {PARAM_TIME_TYPE, CHOICE, 1, &RenderSettings::timeType, TIME_CURRENT},
+        {PARAM_TIME_TYPE, CHOICE, 2, &RenderSettings::timeType, TIME_BIRTH_ONCE},
+        {PARAM_TIME_TYPE, CHOICE, 7, &RenderSettings::timeType, TIME_RANDOM_LOOP},
+        {PARAM_COLOR_MODE, CHOICE, 4, &RenderSettings::colorMode, COLOR_RANDOM_FROM_OVER_LIFE},
+        {PARAM_TRANSFER_MODE, CHOICE, 8, &RenderSettings::transferMode, BLEND_COLOR_BURN},
+        {PARAM_STAGGER_FROM, CHOICE, 2, &RenderSettings::staggerFrom, 2},
+    };
+    for (const auto& c : cases) {
+        SettingsCall call;
+        if (c.kind == SLIDER) call.params.Slider(c.index, c.value);
+        if (c.kind == CHOICE) call.params.Choice(c.index, (int)c.value);
+        EXPECT_EQ(call.Make().*c.field, c.expected) << "parameter " << c.index;
+    }
+}
+
+TEST(Settings, GroupedFieldsAndFlags)
+{
+    SettingsCall call;
+    call.params.Slider(PARAM_A_POSITION_Z, -250.0);
+    call.params.Angle(PARAM_B_ROTATION_Y, 45.0);
+    call.params.Slider(PARAM_B_SCALE_X, 150.0);
+    call.params.Slider(PARAM_ROTATION_VAR_Z, 30.0);
+    call.params.Slider(PARAM_SPIN_X, -720.0);
+    call.params.Check(PARAM_SHOW_SOLID, true);
+    call.params.Check(PARAM_FACE_CAMERA, true);
+    const RenderSettings s = call.Make();
+    EXPECT_EQ(s.aPosition[2], -250.0f);
+    EXPECT_EQ(s.aPosition[0], 0.0f);
+    EXPECT_EQ(s.bRotation[1], 45.0f);
+    EXPECT_EQ(s.bScale[0], 1.5f);
+    EXPECT_EQ(s.rotationVariation[2], 30.0f);
+    EXPECT_EQ(s.spin[0], -720.0f);
+    EXPECT_TRUE(s.showSolid);
+    EXPECT_TRUE(s.faceCamera);
+    EXPECT_FALSE(s.autoOrient);
+    EXPECT_FALSE(s.roundCap);
+}
+
+TEST(Settings, TimeAndResolution)
+{
+    const struct {
+        A_long time, step;
+        A_u_long scale;
+        PF_RationalScale dsx, dsy;
+        A_long width, height;
+        float seconds, fps, downsampleX;
+        int32_t fullWidth, fullHeight;
+    } cases[] = {
+        {60060, 1001, 30000, {1, 1}, {1, 1}, 1920, 1080, 2.002f, 29.97003f, 1.0f, 1920, 1080},
+        {15, 0, 30, {1, 2}, {1, 2}, 960, 540, 0.5f, 30.0f, 0.5f, 1920, 1080},
+        {15, 1, 0, {1, 0}, {1, 4}, 640, 135, 0.0f, 30.0f, 1.0f, 640, 540},
+        {15, 1, 30, {0, 1}, {1, 3}, 640, 361, 0.5f, 30.0f, 0.0f, 640, 1083},
+    };
+    for (const auto& c : cases) {
+        SettingsCall call;
+        call.host.in_data.current_time = c.time;
+        call.host.in_data.time_step = c.step;
+        call.host.in_data.time_scale = c.scale;
+        call.host.in_data.downsample_x = c.dsx;
+        call.host.in_data.downsample_y = c.dsy;
+        call.output.width = c.width;
+        call.output.height = c.height;
+        const RenderSettings s = call.Make();
+        EXPECT_FLOAT_EQ(s.timeSeconds, c.seconds) << c.time;
+        EXPECT_FLOAT_EQ(s.framesPerSecond, c.fps) << c.step;
+        EXPECT_EQ(s.downsampleX, c.downsampleX);
+        EXPECT_EQ(s.outputWidth, c.width);
+        EXPECT_EQ(s.fullWidth, c.fullWidth);
+        EXPECT_EQ(s.fullHeight, c.fullHeight);
+    }
+}
+
+TEST(Settings, RecordsCopiedOrDefaulted)
+{
+    GradientRecord gradient = DefaultGradient();
+    gradient.count = 1;
+    gradient.stops[0] = GradientStop{0.0f, 0.1f, 0.2f, 0.3f};
+    CurveRecord curve = DefaultCurve(1.0f);
+    curve.y[1] = 0.25f;
+    void* gradientBlock = &gradient;
+    void* curveBlock = &curve;
+    void* unlockable = nullptr;
+
+    SettingsCall call;
+    call.params.Handle(PARAM_COLOR_GRADIENT, &gradientBlock);
+    call.params.Handle(PARAM_OPACITY_OVER_LIFE, &curveBlock);
+    call.params.Handle(PARAM_SCALE_OVER_LIFE, &unlockable);
+    const RenderSettings s = call.Make();
+    EXPECT_EQ(std::memcmp(&s.gradient, &gradient, sizeof(gradient)), 0);
+    EXPECT_EQ(std::memcmp(&s.opacityOverLife, &curve, sizeof(curve)), 0);
+    const CurveRecord scaleDefault = DefaultCurve(2.0f);
+    EXPECT_EQ(std::memcmp(&s.scaleOverLife, &scaleDefault, sizeof(scaleDefault)), 0);
+    EXPECT_EQ(call.host.unlocks, 2);  // the handle that gave nothing was never locked
+
+    SettingsCall empty;  // every handle null
+    const RenderSettings d = empty.Make();
+    const GradientRecord gradientDefault = DefaultGradient();
+    const CurveRecord opacityDefault = DefaultCurve(1.0f);
+    EXPECT_EQ(std::memcmp(&d.gradient, &gradientDefault, sizeof(gradientDefault)), 0);
+    EXPECT_EQ(std::memcmp(&d.opacityOverLife, &opacityDefault, sizeof(opacityDefault)), 0);
+    EXPECT_EQ(d.scaleOverLife.top, 2.0f);
+    EXPECT_EQ(empty.host.unlocks, 0);
+}
