@@ -47,6 +47,30 @@ void DisposeOwnedRecords(FrameCall& call) noexcept
 
 }  // namespace
 
+Downsample ParseDownsample(const std::string& text)
+{
+    // Larger factors leave a 1080-line frame a few pixels tall; nothing gains from more.
+    constexpr int MOST = 256;
+    auto whole = [&](const std::string& part) {
+        size_t used = 0;
+        int n = 0;
+        try {
+            n = std::stoi(part, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        if (used == 0 || used != part.size() || n < 1 || n > MOST)
+            throw ProjectError("--downsample", text, "expected N or X,Y, whole numbers from 1 to " + std::to_string(MOST));
+        return n;
+    };
+    const size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        const int n = whole(text);
+        return Downsample{n, n};
+    }
+    return Downsample{whole(text.substr(0, comma)), whole(text.substr(comma + 1))};
+}
+
 PF_PixelFormat PixelFormatForDepth(int depth)
 {
     if (depth == 8) return PF_PixelFormat_ARGB32;

@@ -14,6 +14,9 @@ struct RenderOptions {
     Downsample downsample;
 };
 
+// --downsample N or X,Y, each a whole number from 1; throws ProjectError naming the text.
+Downsample ParseDownsample(const std::string& text);
+
 // PF_PixelFormat of --depth 8, 16 or 32; throws ProjectError for any other.
 PF_PixelFormat PixelFormatForDepth(int depth);
 
