@@ -88,6 +88,7 @@ ProjectLayer LoadSequence(const nlohmann::json& entry, const LayerContext& conte
     layer.kind = "sequence";
     layer.width = first->width;
     layer.height = first->height;
+    layer.sourceDuration = A_Time{(A_long)(files->count * files->base.timeStep), files->base.timeScale};
     layer.frames = [files](A_long whatTime, A_u_long timeScale) -> std::shared_ptr<const SourceImage> {
         const long k = FrameAtTime(files->base, whatTime, timeScale);
         if (k < 0 || k >= files->count) return nullptr;
