@@ -12,13 +12,6 @@ constexpr size_t SEQUENCE_CACHE_FRAMES = 8;
 // Sequences longer than this are not counted further.
 constexpr long SEQUENCE_MAX_FRAMES = 1000000;
 
-std::string ResolvePath(const std::string& folder, const std::string& source)
-{
-    std::filesystem::path path(source);
-    if (path.is_relative()) path = std::filesystem::path(folder) / path;
-    return path.lexically_normal().string();
-}
-
 bool HasSource(const nlohmann::json& entry) { return entry.contains("source"); }
 bool HasSolid(const nlohmann::json& entry) { return entry.contains("solid"); }
 
@@ -145,6 +138,13 @@ std::vector<LayerKind> g_layerKinds = {
 };
 
 }  // namespace
+
+std::string ResolvePath(const std::string& folder, const std::string& source)
+{
+    std::filesystem::path path(source);
+    if (path.is_relative()) path = std::filesystem::path(folder) / path;
+    return path.lexically_normal().string();
+}
 
 void RegisterLayerKind(const LayerKind& kind) { g_layerKinds.push_back(kind); }
 
