@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include "raster/Coverage.h"
+#include "raster/LayerParticle.h"
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
@@ -58,12 +59,13 @@ void ClearWorld(PF_LayerDef& output)
 
 template <typename Traits>
 void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
-                        const RenderSettings& settings, [[maybe_unused]] const std::vector<PF_LayerDef>& frames)
+                        const RenderSettings& settings, const std::vector<PF_LayerDef>& frames)
 {
     ClearWorld<Traits>(output);
-    // "Layer" records are sprites from frames, drawn by the layer-particle drawing; no
-    // coverage shape draws them.
-    if (settings.shape == SHAPE_LAYER) return;
+    if (settings.shape == SHAPE_LAYER) {
+        for (const DrawParticle& q : particles) DrawLayerParticle<Traits>(output, q, frames, settings.transferMode);
+        return;
+    }
     // The shape is fixed for the frame, so the pixel loop is made for each shape.
     WithShape(settings.shape, [&](auto shape) {
         for (const DrawParticle& q : particles)

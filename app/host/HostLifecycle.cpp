@@ -72,12 +72,14 @@ void LoadPlugin(Host& host, const std::string& path)
 void GlobalSetup(Host& host)
 {
     host.globalOutData = SendChecked(host, PF_Cmd_GLOBAL_SETUP);
+    host.globallySetUp = true;
     CheckPiplAgainstGlobalSetup(host.piplIdentity, host.globalOutData);
 }
 
 void ParamsSetup(Host& host)
 {
     host.params = {InputLayerDefinition()};
+    host.paramTexts.clear();
     host.customUI.reset();
     PF_OutData out = SendChecked(host, PF_Cmd_PARAMS_SETUP);
     if (out.num_params != static_cast<A_long>(host.params.size()))
@@ -92,13 +94,21 @@ std::string About(Host& host)
     return host.aboutText;
 }
 
-void GlobalSetdown(Host& host) { SendChecked(host, PF_Cmd_GLOBAL_SETDOWN); }
+void GlobalSetdown(Host& host)
+{
+    host.globallySetUp = false;
+    SendChecked(host, PF_Cmd_GLOBAL_SETDOWN);
+}
+
+void ShutDownPlugin(Host& host)
+{
+    if (!host.globallySetUp) return;
+    GlobalSetdown(host);
+}
 
 void StartPlugin(Host& host, const std::string& path)
 {
     LoadPlugin(host, path);
     GlobalSetup(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_GLOBAL_SETUP));
     ParamsSetup(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_PARAMS_SETUP));
 }

@@ -1,0 +1,14 @@
+// The `morvix info` subcommand.
+#pragma once
+#include <CLI/CLI.hpp>
+#include <iosfwd>
+#include <string>
+
+struct InfoOptions {
+    std::string pluginPath;
+    bool json = false;
+};
+
+void AddInfoCommand(CLI::App& app);
+// Loads and starts the plug-in, prints its description to out, errors to err; the exit status.
+int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);

@@ -1,0 +1,104 @@
+#include <filesystem>
+#include <fstream>
+#include "app/project/LayerKinds.h"
+#include "app/project/Project.h"
+#include "app/project/ProjectError.h"
+
+namespace {
+
+nlohmann::json ParseFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ProjectError(path, "", "cannot open the project file");
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& bad) {
+        // The parser's message carries the line and column.
+        std::string what = bad.what();
+        const size_t cut = what.find("parse error");
+        throw ProjectError(path, "", "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));
+    }
+}
+
+Composition ReadComposition(const nlohmann::json& value, const JsonPlace& place)
+{
+    RequireObject(value, place);
+    RejectUnknownKeys(value, place, {"width", "height", "frameRate", "duration"});
+    Composition c;
+    for (const char* key : {"width", "height"})
+        if (!value.contains(key)) place.Member(key).Fail("missing; expected the composition's size in pixels");
+    c.width = RequireWhole(value["width"], place.Member("width"), 1, 30000);
+    c.height = RequireWhole(value["height"], place.Member("height"), 1, 30000);
+    if (value.contains("frameRate")) c.frameRate = RequireNumberIn(value["frameRate"], place.Member("frameRate"), 0.001, 1000.0);
+    if (value.contains("duration")) c.duration = RequireNumberIn(value["duration"], place.Member("duration"), 0.001, 86400.0);
+    return c;
+}
+
+ProjectLayer ReadLayer(const nlohmann::json& entry, const LayerContext& context)
+{
+    RequireObject(entry, context.place);
+    if (!entry.contains("name")) context.place.Member("name").Fail("missing; every layer needs a name");
+    const std::string name = RequireString(entry["name"], context.place.Member("name"));
+    if (name.empty()) context.place.Member("name").Fail("expected a non-empty name");
+    const std::vector<LayerKind>& kinds = LayerKinds();
+    for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind) {
+        if (!kind->matches(entry)) continue;
+        ProjectLayer layer = kind->load(entry, context);
+        layer.name = name;
+        layer.entry = entry;
+        return layer;
+    }
+    std::string names;
+    for (const LayerKind& kind : kinds) names += (names.empty() ? "" : ", ") + kind.name;
+    context.place.Fail("cannot tell the kind of layer; expected one of: " + names);
+}
+
+}  // namespace
+
+int FindLayer(const Project& project, const std::string& name)
+{
+    for (size_t i = 0; i < project.layers.size(); ++i)
+        if (!name.empty() && project.layers[i].name == name) return (int)i;
+    return -1;
+}
+
+Project LoadProject(const std::string& path)
+{
+    const nlohmann::json root = ParseFile(path);
+    const JsonPlace top{path, ""};
+    RequireObject(root, top);
+    RejectUnknownKeys(root, top, {"composition", "layers", "effect"});
+    if (!root.contains("composition")) top.Member("composition").Fail("missing; expected the composition's size");
+
+    Project project;
+    project.file = path;
+    project.composition = ReadComposition(root["composition"], top.Member("composition"));
+
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (root.contains("layers")) {
+        const JsonPlace place = top.Member("layers");
+        const nlohmann::json& layers = RequireArray(root["layers"], place);
+        for (size_t i = 0; i < layers.size(); ++i) {
+            ProjectLayer layer = ReadLayer(layers[i], LayerContext{place.Element(i), folder, project.composition});
+            if (FindLayer(project, layer.name) >= 0)
+                place.Element(i).Member("name").Fail("a layer named \"" + layer.name + "\" comes earlier; names must differ");
+            project.layers.push_back(std::move(layer));
+        }
+    }
+
+    nlohmann::json effect = nlohmann::json::object();
+    if (root.contains("effect")) effect = RequireObject(root["effect"], top.Member("effect"));
+    const JsonPlace place = top.Member("effect");
+    RejectUnknownKeys(effect, place, {"layer", "params"});
+    if (effect.contains("layer")) {
+        const std::string name = RequireString(effect["layer"], place.Member("layer"));
+        project.effectLayer = FindLayer(project, name);
+        if (project.effectLayer < 0) place.Member("layer").Fail("no layer is named \"" + name + "\"");
+    } else {
+        project.layers.push_back(TransparentSolid(project.composition));
+        project.effectLayer = (int)project.layers.size() - 1;
+    }
+    project.params = nlohmann::json::object();
+    if (effect.contains("params")) project.params = RequireObject(effect["params"], place.Member("params"));
+    return project;
+}

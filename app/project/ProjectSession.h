@@ -1,0 +1,38 @@
+// A project bound to a started host: its parameter tracks checked against the effect's
+// definitions, and the curve and gradient values held in host handles made by the effect.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+#include "app/host/Host.h"
+#include "app/project/ParamBinding.h"
+#include "app/project/Project.h"
+#include "app/project/TimeBase.h"
+
+struct ProjectSession {
+    ProjectSession(Host& host, Project project, const std::vector<ParamOverride>& overrides);
+    ~ProjectSession();  // disposes every record handle through the effect
+    ProjectSession(const ProjectSession&) = delete;
+    ProjectSession& operator=(const ProjectSession&) = delete;
+
+    Host& host;
+    Project project;
+    EffectParams effect;
+    std::vector<ParamTrack> tracks;  // the parameters the project sets, by host index
+    TimeBase time{};                 // the composition's time scale and frame step
+    A_long totalTime = 0;            // the duration in time-scale units
+    A_long frameCount = 0;           // frames 0 to frameCount - 1 begin within the duration
+    // Arbitrary-data parameters: one handle per key of the track, or one copy of the default.
+    std::map<PF_ParamIndex, std::vector<PF_ArbitraryH>> recordHandles;
+};
+
+// Disposes a record through the effect; one the effect cannot dispose stays in the host's
+// ledger, which reports it. For destructors, which must not throw.
+void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle) noexcept;
+
+// The track of a parameter, or null when it keeps its default.
+const ParamTrack* FindTrack(const ProjectSession& session, PF_ParamIndex index);
+
+// The time of frame n (n x time step) and of a moment in seconds, in time-scale units.
+A_long FrameTime(const ProjectSession& session, A_long frame);
+A_long SecondsTime(const ProjectSession& session, double seconds);
