@@ -35,6 +35,8 @@ inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); 
 // A linear ramp one blur width wide centred on the edge; inside is positive.
 inline float Ramp(float inside, float blurW) { return Clamp01(inside / blurW + 0.5f); }
 
+constexpr bool IsFlatShape(int32_t shape) { return shape >= SHAPE_CIRCLE && shape <= SHAPE_SQUARE; }
+
 inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
 {
     ShapeFrame f{};
@@ -57,7 +59,7 @@ inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
             f.headTip = Point2{p0.x + u.x * f.headLen, p0.y + u.y * f.headLen};
             f.headBase = Point2{p0.x - u.x * f.headLen * CURVED_HEAD_BACK, p0.y - u.y * f.headLen * CURVED_HEAD_BACK};
         }
-    } else {
+    } else if (IsFlatShape(shape)) {
         f.cosX = std::cos(q.rotX * ANGLE_TO_RADIANS);
         f.cosY = std::cos(q.rotY * ANGLE_TO_RADIANS);
         const float rad = q.rotZ * ANGLE_TO_RADIANS;
@@ -68,9 +70,10 @@ inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
     return f;
 }
 
-constexpr bool IsFlatShape(int32_t shape) { return shape >= SHAPE_CIRCLE && shape <= SHAPE_SQUARE; }
-
-inline bool EdgeOn(const ShapeFrame& f) { return std::fabs(f.cosX) < SHAPE_EDGE_ON || std::fabs(f.cosY) < SHAPE_EDGE_ON; }
+inline bool EdgeOn(const ShapeFrame& f)
+{
+    return std::fabs(f.cosX) < SHAPE_EDGE_ON || std::fabs(f.cosY) < SHAPE_EDGE_ON;
+}
 
 // Half the width and height of the screen box around a flat shape, its blur included.
 inline float FlatExtentX(const ShapeFrame& f, float cocRadius)
@@ -162,7 +165,8 @@ inline float computeCoverage(Point2 p, const DrawParticle& q, int32_t shape, boo
     return WithShape(shape, [&](auto s) { return ShapeCoverage<decltype(s)::value>(p, q, f, roundCap); });
 }
 
-// The graphics card's cheap rejection test; it holds every pixel of non-zero coverage.
+// The graphics card's cheap rejection test for the shapes it draws (flat shapes, "Line"
+// and "Arrow"); it holds every pixel of non-zero coverage.
 inline bool inBounds(Point2 p, const DrawParticle& q, int32_t shape)
 {
     const ShapeFrame f = PrepareShape(q, shape);
@@ -176,7 +180,8 @@ inline bool inBounds(Point2 p, const DrawParticle& q, int32_t shape)
     return dx <= FlatExtentX(f, q.cocRadius) && dy <= FlatExtentY(f, q.cocRadius);
 }
 
-// One particle's contribution to one pixel, as the graphics-card kernel computes it.
+// One particle's contribution to one pixel, as the graphics-card kernel computes it for
+// the shapes it draws.
 inline void accumParticle(Point2 p, const DrawParticle& q, int32_t shape, int32_t mode, bool roundCap, float& dstR,
                           float& dstG, float& dstB, float& dstA)
 {
