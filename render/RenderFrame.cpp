@@ -1,8 +1,11 @@
 #include "render/RenderFrame.h"
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include "AE_EffectSuites.h"
 #include "particles/BuildParticles.h"
+#include "particles/SolidEndpointPass.h"
+#include "raster/LayerFrameCache.h"
 #include "raster/PixelTraits.h"
 #include "raster/RasterizeParticles.h"
 #include "raster/gpu/GpuProbe.h"
@@ -34,6 +37,7 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     std::vector<uint8_t> keep(particles.size(), 0);
     if (!particles.empty()) ProjectParticles(particles, camera, settings, slots.data(), keep.data());
     std::vector<DrawParticle> drawables;
+    drawables.reserve((size_t)std::count(keep.begin(), keep.end(), 1));
     for (size_t i = 0; i < slots.size(); ++i)
         if (keep[i]) drawables.push_back(std::move(slots[i]));
     return drawables;
@@ -70,7 +74,10 @@ PF_Err RenderFrame(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF_La
     }
     OrderByDepth(drawables);
     RescaleToOutput(drawables, settings.downsampleX, settings.downsampleY);
-    const std::vector<PF_LayerDef> frames;  // of the "Layer" shape; empty for every other shape
-    Rasterize(output, format, drawables, settings, frames);
+    LayerFrameCache layerFrames;  // of the "Layer" shape; empty for every other shape
+    if (settings.shape == SHAPE_LAYER) SelectLayerFrames(drawables, settings, in_data, &layerFrames);
+    Rasterize(output, format, drawables, settings, layerFrames.frames);
+    SolidEndpointPass(settings, in_data, output, format, camera);
+    ReleaseLayerFrames(layerFrames);
     return PF_Err_NONE;
 }

@@ -136,3 +136,18 @@ TEST(EmitterSampling, NothingVisibleAnywhere)
     EXPECT_EQ(host.checkedOut.size(), 2u);
     EXPECT_TRUE(host.Balanced());
 }
+
+TEST(EmitterSampling, ChecksInWhenTheGridCannotBeMade)
+{
+    FakeHost host;
+    unsigned char pixel[4] = {255, 0, 0, 0};
+    PF_LayerDef huge{};
+    huge.data = pixel;
+    huge.width = huge.height = 1 << 30;  // far more cells than memory can hold
+    host.layers[PARAM_SOURCE_LAYER] = &huge;
+    EmitterSampleList samples;
+    EXPECT_THROW(SampleLayerParameter(PARAM_SOURCE_LAYER, DefaultTestSettings(), PF_PixelFormat_ARGB32,
+                                      &host.in_data, samples),
+                 std::bad_alloc);
+    EXPECT_TRUE(host.Balanced());
+}

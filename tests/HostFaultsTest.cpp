@@ -34,7 +34,7 @@ TEST(HostFaults, MissingSuitesFailAboutAndSkipTheRegistration)
     EXPECT_TRUE(Outstanding(host).empty());
 }
 
-TEST(HostFaults, AddParamFailingStopsTheSetUpAtThatIndex)
+TEST(HostFaults, ParameterSetUpFailures)
 {
     Host host;
     LoadAndSetUp(host);
@@ -47,6 +47,13 @@ TEST(HostFaults, AddParamFailingStopsTheSetUpAtThatIndex)
     }
     EXPECT_EQ(host.params.size(), size_t(PARAM_SHAPE));
     EXPECT_FALSE(host.customUI.has_value());
+
+    host.faults.failAddParamAt = -1;
+    host.faults.registerUiError = PF_Err_INTERNAL_STRUCT_DAMAGED;
+    EXPECT_THROW(ParamsSetup(host), HostError);
+    EXPECT_EQ(host.params.size(), size_t(PARAM_COUNT));
+    ASSERT_TRUE(host.customUI.has_value());
+    EXPECT_EQ(host.customUI->events, PF_CustomEFlag_EFFECT);
     EXPECT_TRUE(Outstanding(host).empty());
 }
 

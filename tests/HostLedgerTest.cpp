@@ -69,6 +69,23 @@ TEST(HostLedger, ReportsHandlesLeftLockedAndUnknownHandles)
     EXPECT_EQ(host.ledger.handlesDisposed, 1);
 }
 
+TEST(HostLedger, CommandsFailWhileAnythingIsOutstanding)
+{
+    Host host;
+    StartPlugin(host, MORVIX_TEST_PLUGIN);
+    int stream = 0;
+    LedgerHold(host, "stream", &stream, "zoom stream");
+    try {
+        SendCommand(host, PF_Cmd_SEQUENCE_SETUP);
+        FAIL() << "the held stream went unreported";
+    } catch (const HostError& error) {
+        EXPECT_STREQ(error.what(), "after PF_Cmd_SEQUENCE_SETUP the effect has not given back what it borrowed:\n"
+                                   "  a stream (zoom stream) is not given back");
+    }
+    host.failOnOutstanding = false;
+    EXPECT_EQ(SendCommand(host, PF_Cmd_SEQUENCE_SETUP), PF_Err_NONE);
+}
+
 TEST(HostLedger, ObjectsOtherSuitesHandOut)
 {
     Host host;

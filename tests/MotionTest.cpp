@@ -62,6 +62,15 @@ TEST(MotionPath, LeavesFromStartArrivesAtEnd)
     }
 }
 
+TEST(MotionPath, NoSwirlKeepsTheEndExactly)
+{
+    Path path;
+    const Point3 end{0.1f, 1079.7f, 3.0f};
+    path.Make(START, end);
+    EXPECT_EQ(path.context.endTurnedX, end.x);
+    EXPECT_EQ(path.context.endTurnedY, end.y);
+}
+
 TEST(MotionPath, ScatterThrowsOutAndPullsIn)
 {
     Path out;

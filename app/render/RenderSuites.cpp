@@ -2,6 +2,7 @@
 #include "app/render/RenderSuites.h"
 #include <algorithm>
 #include <limits>
+#include "app/customlayer/CustomLayerSuites.h"
 
 const char* const RENDER_HOST_KEY = "render";
 
@@ -128,10 +129,10 @@ A_Err DisposeStreamValue(AEGP_StreamValue2* value)
 }  // namespace
 
 PF_WorldSuite2 g_worldSuite = {nullptr, nullptr, GetPixelFormat};
-AEGP_PFInterfaceSuite1 g_pfInterfaceSuite = {nullptr, nullptr, ConvertEffectToCompTime, GetEffectCamera,
-                                             GetEffectCameraMatrix};
-AEGP_StreamSuite11 g_streamSuite = {GetNewLayerStream, nullptr, DisposeStream, GetNewStreamValue, DisposeStreamValue,
-                                    nullptr, nullptr, nullptr};
+AEGP_PFInterfaceSuite1 g_pfInterfaceSuite = {HostGetEffectLayer, HostGetNewEffectForEffect, ConvertEffectToCompTime,
+                                             GetEffectCamera, GetEffectCameraMatrix};
+AEGP_StreamSuite11 g_streamSuite = {GetNewLayerStream, HostGetNewEffectStreamByIndex, DisposeStream, GetNewStreamValue,
+                                    DisposeStreamValue, nullptr, nullptr, nullptr};
 
 RenderHostState& RenderState(Host& host) { return HostExtension<RenderHostState>(host, RENDER_HOST_KEY); }
 
@@ -140,6 +141,7 @@ void RegisterRenderSuites(Host& host)
     RegisterSuite(host, kPFWorldSuite, kPFWorldSuiteVersion2, &g_worldSuite);
     RegisterSuite(host, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1, &g_pfInterfaceSuite);
     RegisterSuite(host, kAEGPStreamSuite, kAEGPStreamSuiteVersion11, &g_streamSuite);
+    RegisterCustomLayerSuites(host);
 }
 
 AEGP_StreamRefH NewHostStream(Host& host, HostStream stream)
