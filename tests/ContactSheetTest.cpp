@@ -68,5 +68,5 @@ TEST(ContactSheet, ThumbnailsShowTheFramesWithTheirNumbers)
     for (int y = bottom - 16; y < bottom; ++y)
         for (int x = left; x < left + 20; ++x) bright += at(x, y)[1] > 200;
     EXPECT_GT(bright, 10);
-    EXPECT_THROW(WriteContactSheet(sheet, "sheet.exr"), std::runtime_error);
+    EXPECT_THROW(WriteContactSheet(sheet, "sheet.exr"), std::invalid_argument);
 }

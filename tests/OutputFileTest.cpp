@@ -1,26 +1,15 @@
 #include <gtest/gtest.h>
 #include <filesystem>
-#include <fstream>
 #include <OpenImageIO/imageio.h>
 #include "app/render/FramePattern.h"
 #include "app/render/OutputFile.h"
 #include "app/project/FrameCall.h"
 #include "app/render/OutputWorld.h"
+#include "tests/ProjectFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() : path(fs::temp_directory_path() / ("morvix_output_" + std::to_string(::getpid()) + "_" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 // Two pixels, host order alpha, red, green, blue, given as fractions of white.
 const float PIXELS[2][4] = {{1.0f, 1.0f, 0.5f, 0.0f}, {0.5f, 0.25f, 1.0f, 0.75f}};
@@ -75,8 +64,8 @@ TEST(OutputFile, RoundTripsEveryDepthTheFormatHolds)
         {"a.exr", 32, OIIO::TypeDesc::FLOAT, {1, 0.5f, 0, 1, 0.125f, 0.5f, 0.375f, 0.5f}},
     };
     for (const Case& c : cases) {
-        TempDir dir;
-        std::string path = (dir.path / c.file).string();
+        ProjectFolder dir;
+        std::string path = (dir.dir / c.file).string();
         WriteOutputFile(path, TwoPixelWorld(c.depth).world, c.depth);
         OIIO::TypeDesc stored;
         std::vector<float> rgba = ReadBack(path, stored);
@@ -89,9 +78,9 @@ TEST(OutputFile, RoundTripsEveryDepthTheFormatHolds)
 
 TEST(OutputFile, RefusesADepthTheFormatCannotHoldAndWritesNothing)
 {
-    TempDir dir;
+    ProjectFolder dir;
     for (auto [file, depth, format] : {std::tuple{"a.png", 32, "PNG"}, {"a.exr", 8, "EXR"}, {"a.exr", 16, "EXR"}}) {
-        std::string path = (dir.path / file).string();
+        std::string path = (dir.dir / file).string();
         try {
             WriteOutputFile(path, TwoPixelWorld(depth).world, depth);
             ADD_FAILURE() << file << " at " << depth << " was accepted";
@@ -106,20 +95,20 @@ TEST(OutputFile, RefusesADepthTheFormatCannotHoldAndWritesNothing)
 
 TEST(OutputFile, FailedWriteLeavesNoFileBehind)
 {
-    TempDir dir;
+    ProjectFolder dir;
     // The target name is taken by a folder, so the final rename fails after the image was written.
-    fs::create_directory(dir.path / "taken.png");
-    EXPECT_THROW(WriteOutputFile((dir.path / "taken.png").string(), TwoPixelWorld(8).world, 8), std::runtime_error);
+    fs::create_directory(dir.dir / "taken.png");
+    EXPECT_THROW(WriteOutputFile((dir.dir / "taken.png").string(), TwoPixelWorld(8).world, 8), std::runtime_error);
     int entries = 0;
-    for (const auto& entry : fs::directory_iterator(dir.path)) entries += entry.path().filename() != "taken.png";
+    for (const auto& entry : fs::directory_iterator(dir.dir)) entries += entry.path().filename() != "taken.png";
     EXPECT_EQ(entries, 0) << "a temporary file was left behind";
-    EXPECT_TRUE(fs::is_directory(dir.path / "taken.png"));
+    EXPECT_TRUE(fs::is_directory(dir.dir / "taken.png"));
 }
 
 TEST(OutputFile, WritesIntoFoldersItCreates)
 {
-    TempDir dir;
-    std::string path = (dir.path / "deep" / "er" / "f.png").string();
+    ProjectFolder dir;
+    std::string path = (dir.dir / "deep" / "er" / "f.png").string();
     WriteOutputFile(path, TwoPixelWorld(8).world, 8);
     EXPECT_TRUE(fs::is_regular_file(path));
 }
@@ -134,16 +123,6 @@ TEST(OutputFile, FramePatterns)
     EXPECT_EQ(FramePath("f_##.png", 1234), "f_1234.png");
     EXPECT_FALSE(ParseOutputPattern("still.png"));
     EXPECT_THROW(ParseOutputPattern("100%.png"), std::invalid_argument);
-}
-
-TEST(OutputFile, FrameRanges)
-{
-    EXPECT_EQ(ParseFrameRange("3-10").first, 3);
-    EXPECT_EQ(ParseFrameRange("3-10").last, 10);
-    EXPECT_EQ(ParseFrameRange("5").first, 5);
-    EXPECT_EQ(ParseFrameRange("5").last, 5);
-    for (const char* bad : {"", "-", "3-", "-4", "a-b", "10-3", "1-2-3", "1.5-3", " 1-2"})
-        EXPECT_THROW(ParseFrameRange(bad), std::invalid_argument) << "'" << bad << "'";
 }
 
 TEST(OutputFile, WorldFaultsShowUnwrittenPixelsAndPadding)

@@ -6,6 +6,7 @@
 #include <vector>
 #include "app/host/Host.h"
 #include "params/DefaultRecords.h"
+#include "tests/ArbitraryBytes.h"
 
 namespace {
 
@@ -132,21 +133,6 @@ struct ExpectedRecord {
     A_short height;
     std::vector<unsigned char> bytes;
 };
-
-template <typename Record>
-std::vector<unsigned char> BytesOf(const Record& record)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(&record);
-    return {p, p + sizeof record};
-}
-
-std::vector<unsigned char> HandleBytes(Host& host, PF_Handle handle)
-{
-    const HostHandleBlock* block = FindHandle(host, handle);
-    if (block == nullptr) return {};
-    const auto* p = static_cast<const unsigned char*>(block->data);
-    return {p, p + block->size};
-}
 
 void ExpectTypePart(const Expected& e, const PF_ParamDef& def)
 {

@@ -157,6 +157,10 @@ ParamTrack ReadTrack(const nlohmann::json& value, const JsonPlace& place, const 
 int RequireParam(const EffectParams& effect, const std::string& name, const JsonPlace& place)
 {
     const int index = FindParam(effect, name);
+    const bool group = std::any_of(effect.defs.begin(), effect.defs.end(), [&](const PF_ParamDef& def) {
+        return def.param_type == PF_Param_GROUP_START && def.name == name;
+    });
+    if (index < 0 && group) place.Fail("a group holds no value; name a parameter inside it, \"" + name + "/...\"");
     if (index < 0) place.Fail("unknown parameter; the closest names are " + Quoted(ClosestParamNames(effect, name, 3)));
     const PF_ParamDef& def = effect.defs[(size_t)index];
     if (index == 0) place.Fail("the input layer is the layer the effect is applied to: set it with effect.layer");

@@ -116,9 +116,9 @@ void RegisterCameraLayerKind()
     std::call_once(once, [] { RegisterLayerKind(LayerKind{"camera", IsCameraEntry, LoadCameraLayer}); });
 }
 
-const ProjectLayer* TopmostCamera(const Project& project)
+int TopmostCameraLayer(const Project& project)
 {
-    for (const ProjectLayer& layer : project.layers)
-        if (layer.kind == "camera") return &layer;
-    return nullptr;
+    for (size_t i = 0; i < project.layers.size(); ++i)
+        if (project.layers[i].kind == "camera") return (int)i;
+    return -1;
 }

@@ -38,5 +38,5 @@ CameraState CameraAt(const CameraLayer& camera, double seconds);
 
 // Lets projects hold camera layers; call before loading one (calling again does nothing).
 void RegisterCameraLayerKind();
-// The topmost (first listed) camera layer, or null.
-const ProjectLayer* TopmostCamera(const Project& project);
+// The index of the topmost (first listed) camera layer, or -1.
+int TopmostCameraLayer(const Project& project);

@@ -2,6 +2,7 @@
 #include "app/render/ContactSheet.h"
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 #include "app/render/OutputFile.h"
 #include "raster/PixelTraits.h"
@@ -113,10 +114,16 @@ void AddToContactSheet(ContactSheet& sheet, int frame, const PF_LayerDef& world,
     DrawLabel(sheet.image, left, top + layout.cellHeight, frame);
 }
 
+void CheckContactSheetPath(const std::string& path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = (char)std::tolower((unsigned char)c);
+    if (extension != ".png") throw std::invalid_argument("bad contact sheet '" + path + "': expected a .png file");
+}
+
 void WriteContactSheet(const ContactSheet& sheet, const std::string& path)
 {
-    if (std::string(OutputFormatOf(path).name) != "PNG")
-        throw std::runtime_error("cannot write the contact sheet '" + path + "': expected a .png file");
+    CheckContactSheetPath(path);
     std::vector<uint8_t> bytes(sheet.image.rgb.size());
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = (uint8_t)std::lround(std::clamp(sheet.image.rgb[i], 0.0f, 1.0f) * 255.0f);

@@ -3,7 +3,7 @@
 #include <string>
 #include "AE_Effect.h"
 #include "app/render/BitmapFont.h"
-#include "app/render/FramePattern.h"
+#include "app/render/RenderArgs.h"
 
 struct ContactSheetLayout {
     int step;                   // every step-th frame of the range is shown
@@ -31,5 +31,7 @@ bool ContactSheetWants(const ContactSheet& sheet, int frame);
 // Shrinks the frame (box filter), lays it over the cell's dark background by its alpha and
 // labels it. The world holds alpha, red, green, blue at the format's depth.
 void AddToContactSheet(ContactSheet& sheet, int frame, const PF_LayerDef& world, PF_PixelFormat format);
+// Throws std::invalid_argument unless path names a .png file.
+void CheckContactSheetPath(const std::string& path);
 // Writes the sheet as an 8-bit PNG, whole or not at all.
 void WriteContactSheet(const ContactSheet& sheet, const std::string& path);

@@ -1,12 +1,8 @@
-// Output names with a frame number in them, and the --frames range.
+// Output names with a frame number in them.
 #pragma once
 #include <optional>
 #include <string>
 #include "app/project/SequencePattern.h"
-
-struct FrameRange {
-    int first, last;  // inclusive
-};
 
 // An output pattern numbers its frames with a run of '#' (as many digits at least, zero
 // padded) or with one printf-style %d, %Nd or %0Nd (%% for a percent sign). Empty for a
@@ -14,5 +10,3 @@ struct FrameRange {
 std::optional<SequencePattern> ParseOutputPattern(const std::string& text);
 // The pattern's file name of a frame; a name without a frame number is returned as it is.
 std::string FramePath(const std::string& pattern, int frame);
-// "A-B" or "N": throws std::invalid_argument naming the text and the expected form.
-FrameRange ParseFrameRange(const std::string& text);
