@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
-#include "app/project/FrameCall.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/OutputWorld.h"
-#include "app/render/RenderSuites.h"
+#include "app/render/RenderHost.h"
 #include "raster/PixelTraits.h"
 #include "tests/ProjectFixture.h"
 
@@ -27,13 +25,9 @@ TEST(SolidEndpointRender, EndsOfTheCrossFadeShowTheLayers)
     for (const auto& [frame, expected] : {std::pair{0, &a}, {10, &b}}) {
         Host host;
         StartTestPlugin(host);
-        RegisterRenderSuites(host);
         ProjectSession session(host, LoadProject(path), {});
-        FrameCall call(session, FrameTime(session, frame), RenderOptions{});
-        OutputWorld out = MakeOutputWorld(call.outputWidth, call.outputHeight, PF_PixelFormat_ARGB32);
-        PF_OutData od{};
-        ASSERT_EQ(SendCommand(host, PF_Cmd_RENDER, call.inData, od, call.params.data(), &out.world, nullptr), 0);
-        EXPECT_TRUE(Outstanding(host).empty());
+        PrepareRenderHost(session);
+        const OutputWorld out = RenderProjectFrame(session, frame, RenderOptions{});
         int wrong = 0;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {
