@@ -6,6 +6,7 @@
 #include "app/PluginPath.h"
 #include "app/host/HostError.h"
 #include "app/host/HostServices.h"
+#include "app/movie/MovieLayer.h"
 #include "app/project/FrameCall.h"
 #include "app/project/ProjectError.h"
 #include "particles/BuildParticles.h"
@@ -89,6 +90,7 @@ std::string ParticlesCsv(const ParticlesOptions& options, Host& host)
     if (options.threads > 0) omp_set_num_threads(options.threads);
 
     StartPlugin(host, options.pluginPath);
+    RegisterMovieLayerKind();
     ProjectSession session(host, LoadProject(options.projectPath), overrides);
     std::vector<ParticleState> particles;
     {
