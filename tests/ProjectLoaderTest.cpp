@@ -56,6 +56,7 @@ TEST_F(ProjectLoaderErrors, NameTheFileTheKeyAndWhatWasExpected)
     const std::vector<BadProject> cases = {
         {"unknown parameter", IMAGE_LAYER, R"({"params": {"Swirl Angel": 3}})", {},
          {"effect.params[\"Swirl Angel\"]", "unknown parameter", "\"Swirl Angle\""}},
+        {"part of a name", IMAGE_LAYER, R"({"params": {"Swirl": 3}})", {}, {"closest names are \"Swirl Angle\""}},
         {"slider above its valid range", IMAGE_LAYER, R"({"params": {"Transform": 150}})", {},
          {"Transform", "from 0 to 100", "150"}},
         {"valid range beyond the slider's", IMAGE_LAYER, R"({"params": {"Scatter": 250}})", {}, {"from -100 to 200"}},

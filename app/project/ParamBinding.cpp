@@ -196,11 +196,27 @@ int FindParam(const EffectParams& effect, const std::string& name)
 
 std::vector<std::string> ClosestParamNames(const EffectParams& effect, const std::string& name, size_t most)
 {
-    std::vector<std::pair<size_t, std::string>> ranked;
-    for (const ParamName& n : ParamNames(effect)) ranked.emplace_back(EditDistance(name, n.name), n.name);
+    // Names that hold the text come first ("Swirl" finds "Swirl Angle"), then the fewest edits away.
+    auto lower = [](std::string text) {
+        for (char& c : text) c = (char)std::tolower((unsigned char)c);
+        return text;
+    };
+    const std::string wanted = lower(name);
+    std::vector<std::pair<std::pair<bool, size_t>, ParamName>> ranked;
+    for (const ParamName& n : ParamNames(effect)) {
+        const bool holds = !wanted.empty() && lower(n.name).find(wanted) != std::string::npos;
+        ranked.push_back({{!holds, EditDistance(name, n.name)}, n});
+    }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One name per parameter: its best-placed one.
     std::vector<std::string> names;
-    for (size_t i = 0; i < ranked.size() && i < most; ++i) names.push_back(ranked[i].second);
+    std::vector<int> indices;
+    for (const auto& [rank, n] : ranked) {
+        if (names.size() == most) break;
+        if (std::find(indices.begin(), indices.end(), n.index) != indices.end()) continue;
+        indices.push_back(n.index);
+        names.push_back(n.name);
+    }
     return names;
 }
 
