@@ -31,7 +31,7 @@ void Allocate(LayerBuffer& buffer, int width, int height, PF_PixelFormat format,
     w.height = DownsampledSize(height, ds.y);
     w.rowbytes = w.width * BytesPerPixel(format) + ROW_PADDING_BYTES;
     buffer.storage.assign((size_t)w.rowbytes * (size_t)w.height / sizeof(float), 0.0f);
-    w.data = buffer.storage.data();
+    w.data = buffer.storage.empty() ? nullptr : buffer.storage.data();  // a layer without pixels hands null
     w.extent_hint = PF_Rect{0, 0, w.width, w.height};
     w.pix_aspect_ratio = PF_RationalScale{1, 1};
 }
