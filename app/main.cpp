@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include "app/commands/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
+#include "app/render/RenderCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -9,6 +10,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     AddInfoCommand(app);
     AddParticlesCommand(app);
+    AddRenderCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

@@ -172,6 +172,8 @@ constexpr std::array<ParamRow, PARAM_DECLARED_COUNT> PARAM_TABLE = {{
     GroupEnd(PARAM_GROUP_CAMERA_END),
 }};
 
+namespace {
+
 // Saved projects address parameters by index: row i must be the parameter with host index i + 1.
 constexpr bool RowsFollowHostIndices()
 {
@@ -189,9 +191,7 @@ A_short CountChoices(const char* choices)
     return count;
 }
 
-namespace {
-
-// Slider curvature used by the host when mapping drags onto values.
+// Every float slider is defined with this curve tolerance.
 constexpr PF_FpShort FLOAT_SLIDER_CURVE_TOLERANCE = 0.05f;
 
 void FillTypePart(const ParamRow& row, PF_Handle defaultRecord, PF_ParamDefUnion& u)

@@ -27,6 +27,3 @@ extern const std::array<ParamRow, PARAM_DECLARED_COUNT> PARAM_TABLE;
 
 // The host's definition of one row, value equal to default; arbitrary data carries defaultRecord.
 PF_ParamDef MakeParamDef(const ParamRow& row, PF_Handle defaultRecord);
-
-// Choices in a popup's '|'-separated list.
-A_short CountChoices(const char* choices);

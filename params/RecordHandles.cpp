@@ -7,11 +7,8 @@ PF_Err NewRecordHandle(PF_InData* in_data, const void* data, std::size_t size, P
 {
     *handle = in_data->utils->host_new_handle(size);
     if (*handle == nullptr) return PF_Err_OUT_OF_MEMORY;
-    if (!WriteHandleBytes(in_data, *handle, data, size)) {
-        in_data->utils->host_dispose_handle(*handle);
-        *handle = nullptr;
-        return PF_Err_OUT_OF_MEMORY;
-    }
+    // A handle that cannot be locked goes back as the host made it: only a refused handle is an error.
+    WriteHandleBytes(in_data, *handle, data, size);
     return PF_Err_NONE;
 }
 

@@ -5,7 +5,8 @@
 #include "AE_Effect.h"
 #include "params/RecordKinds.h"
 
-// A new handle holding size bytes of data; on failure *handle is null and the result PF_Err_OUT_OF_MEMORY.
+// A new handle holding size bytes of data. When the host refuses the handle, *handle is null
+// and the result PF_Err_OUT_OF_MEMORY.
 PF_Err NewRecordHandle(PF_InData* in_data, const void* data, std::size_t size, PF_Handle* handle);
 
 // A new handle holding the default record of the kind.

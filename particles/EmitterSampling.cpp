@@ -23,14 +23,30 @@ void AppendVisibleCells(const LayerGrid& grid, float offX, float offY, const Ren
 {
     const float dsx = UsableFactor(settings.downsampleX);
     const float dsy = UsableFactor(settings.downsampleY);
-    samples.reserve(samples.size() + ((size_t)grid.width * (size_t)grid.height) / 4 + 1);
-    for (int32_t row = 0; row < grid.height; ++row) {
-        const PixelValue* cells = grid.cells.get() + (intptr_t)row * grid.width;
-        for (int32_t column = 0; column < grid.width; ++column) {
+    const int32_t height = grid.height, width = grid.width;
+    // Each row's samples go to a slot worked out from the visible counts of the rows above,
+    // so the list keeps scan order whatever the number of workers.
+    std::vector<size_t> rowStart((size_t)height + 1, 0);
+#pragma omp parallel for schedule(static)
+    for (int32_t row = 0; row < height; ++row) {
+        const PixelValue* cells = grid.cells.get() + (intptr_t)row * width;
+        size_t visible = 0;
+        for (int32_t column = 0; column < width; ++column) visible += cells[column].a > VISIBLE_ALPHA;
+        rowStart[(size_t)row + 1] = visible;
+    }
+    rowStart[0] = samples.size();
+    for (int32_t row = 0; row < height; ++row) rowStart[(size_t)row + 1] += rowStart[(size_t)row];
+    samples.resize(rowStart[(size_t)height]);
+    EmitterSample* out = samples.data();
+#pragma omp parallel for schedule(static)
+    for (int32_t row = 0; row < height; ++row) {
+        const PixelValue* cells = grid.cells.get() + (intptr_t)row * width;
+        EmitterSample* next = out + rowStart[(size_t)row];
+        for (int32_t column = 0; column < width; ++column) {
             const PixelValue& cell = cells[column];
             if (!(cell.a > VISIBLE_ALPHA)) continue;
-            samples.push_back(EmitterSample{((float)column + offX) / dsx, ((float)row + offY) / dsy, cell.r, cell.g,
-                                            cell.b, cell.a});
+            *next++ = EmitterSample{((float)column + offX) / dsx, ((float)row + offY) / dsy, cell.r, cell.g, cell.b,
+                                    cell.a};
         }
     }
 }

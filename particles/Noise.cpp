@@ -18,11 +18,21 @@ float Fade(float t) { return t * t * t * (t * (6.0f * t - 15.0f) + 10.0f); }
 
 float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// floor() as a whole number, without a library call; exact for every value in the 32-bit range.
+int32_t FloorToInt(float v)
+{
+    const int32_t truncated = (int32_t)v;
+    return v < (float)truncated ? truncated - 1 : truncated;
+}
+
 typedef float (*NoiseFunction)(float, float, float, uint32_t);
 
 }  // namespace
 
-float LatticeGradient(int32_t ix, int32_t iy, int32_t iz, float fx, float fy, float fz, uint32_t seed)
+namespace {
+
+// The lattice term itself; kept inline so the eight corners of a noise call need no calls.
+inline float LatticeTerm(int32_t ix, int32_t iy, int32_t iz, float fx, float fy, float fz, uint32_t seed)
 {
     const uint32_t key = (seed * 83492791u) ^ ((uint32_t)ix * 73856093u) ^ ((uint32_t)iz * 53471161u) ^
                          ((uint32_t)iy * 19349663u);
@@ -35,14 +45,20 @@ float LatticeGradient(int32_t ix, int32_t iy, int32_t iz, float fx, float fy, fl
     return sx * fx * wx + sy * fy * wy + sz * 0.7071f * fz;
 }
 
+}  // namespace
+
+float LatticeGradient(int32_t ix, int32_t iy, int32_t iz, float fx, float fy, float fz, uint32_t seed)
+{
+    return LatticeTerm(ix, iy, iz, fx, fy, fz, seed);
+}
+
 float GradientNoise3(float x, float y, float z, uint32_t seed)
 {
-    const float flx = std::floor(x), fly = std::floor(y), flz = std::floor(z);
-    const int32_t ix = (int32_t)flx, iy = (int32_t)fly, iz = (int32_t)flz;
-    const float fx = x - flx, fy = y - fly, fz = z - flz;
+    const int32_t ix = FloorToInt(x), iy = FloorToInt(y), iz = FloorToInt(z);
+    const float fx = x - (float)ix, fy = y - (float)iy, fz = z - (float)iz;
     const float u = Fade(fx), v = Fade(fy), w = Fade(fz);
     auto g = [&](int32_t a, int32_t b, int32_t c) {
-        return LatticeGradient(ix + a, iy + b, iz + c, fx - (float)a, fy - (float)b, fz - (float)c, seed);
+        return LatticeTerm(ix + a, iy + b, iz + c, fx - (float)a, fy - (float)b, fz - (float)c, seed);
     };
     const float x00 = Lerp(g(0, 0, 0), g(1, 0, 0), u);
     const float x10 = Lerp(g(0, 1, 0), g(1, 1, 0), u);

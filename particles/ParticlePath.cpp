@@ -24,11 +24,16 @@ ParticleContext MakeParticleContext(const Point3& start, const Point3& end, uint
     ParticleContext c{};
     c.start = start;
     c.end = end;
-    const float dx = end.x - frame.centreX;
-    const float dy = end.y - frame.centreY;
-    const float cosBack = std::cos(-frame.swirl), sinBack = std::sin(-frame.swirl);
-    c.endTurnedX = cosBack * dx - sinBack * dy + frame.centreX;
-    c.endTurnedY = sinBack * dx + cosBack * dy + frame.centreY;
+    // Without swirl the end stays exactly where it is: turning by 0 about the centre would round it.
+    c.endTurnedX = end.x;
+    c.endTurnedY = end.y;
+    if (frame.swirl != 0.0f) {
+        const float dx = end.x - frame.centreX;
+        const float dy = end.y - frame.centreY;
+        const float cosBack = std::cos(-frame.swirl), sinBack = std::sin(-frame.swirl);
+        c.endTurnedX = cosBack * dx - sinBack * dy + frame.centreX;
+        c.endTurnedY = sinBack * dx + cosBack * dy + frame.centreY;
+    }
     c.scatterAmount = ParticleRandom(particleHash, SALT_SCATTER_AMOUNT);
     c.scatterDir = RandomDirection(particleHash, SALT_SCATTER_AZIMUTH, SALT_SCATTER_POLAR);
     c.cx = frame.centreX;

@@ -1,6 +1,7 @@
 // Stand-in for the graphics-card API the compute path is written against. This
 // machine has no graphics card: device creation reports that no device exists.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -52,3 +53,6 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, voi
                           const D3D_FEATURE_LEVEL* featureLevels, UINT numFeatureLevels, UINT sdkVersion,
                           ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,
                           ID3D11DeviceContext** immediateContext);
+
+// How often D3D11CreateDevice has been called in this module, so tests can see when the card is probed.
+extern std::atomic<int> g_createDeviceCalls;

@@ -28,6 +28,9 @@ TEST(EmitterSampling, OpaqueLayerInScanOrderAndCentred)
     ExpectSampleAt(samples[0], 910.0f, 490.0f);
     ExpectSampleAt(samples[1], 911.0f, 490.0f);
     ExpectSampleAt(samples[100], 910.0f, 491.0f);
+    EXPECT_EQ(host.checkoutTimes, std::vector<A_long>{45});
+    EXPECT_EQ(host.lastStep, 2);
+    EXPECT_EQ(host.lastScale, 60u);
     EXPECT_NEAR(samples[1].green, 0.4f, 0.004f);
     EXPECT_EQ(samples[0].red, 1.0f);
     EXPECT_TRUE(host.Balanced());
@@ -131,5 +134,20 @@ TEST(EmitterSampling, NothingVisibleAnywhere)
     EXPECT_FALSE(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &host.in_data, params.data(), lists));
     EXPECT_FALSE(lists.hasA || lists.hasB);
     EXPECT_EQ(host.checkedOut.size(), 2u);
+    EXPECT_TRUE(host.Balanced());
+}
+
+TEST(EmitterSampling, ChecksInWhenTheGridCannotBeMade)
+{
+    FakeHost host;
+    unsigned char pixel[4] = {255, 0, 0, 0};
+    PF_LayerDef huge{};
+    huge.data = pixel;
+    huge.width = huge.height = 1 << 30;  // far more cells than memory can hold
+    host.layers[PARAM_SOURCE_LAYER] = &huge;
+    EmitterSampleList samples;
+    EXPECT_THROW(SampleLayerParameter(PARAM_SOURCE_LAYER, DefaultTestSettings(), PF_PixelFormat_ARGB32,
+                                      &host.in_data, samples),
+                 std::bad_alloc);
     EXPECT_TRUE(host.Balanced());
 }

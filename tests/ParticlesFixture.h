@@ -1,7 +1,6 @@
-// A small in-test host for the particle build: in-memory layers handed out through
-// checkout_param, every checkout and check-in counted, and handles that lock in place.
+// A small host for testing and timing the particle build: in-memory layers handed out
+// through checkout_param, every checkout and check-in counted, and handles that lock in place.
 #pragma once
-#include <gtest/gtest.h>
 #include <array>
 #include <cstring>
 #include <map>
@@ -50,6 +49,9 @@ struct FakeHost {
     std::map<PF_ParamIndex, const PF_LayerDef*> layers;  // absent: no layer chosen
     std::set<PF_ParamIndex> refused;
     std::vector<PF_ParamIndex> checkedOut;
+    std::vector<A_long> checkoutTimes;
+    A_long lastStep = 0;
+    A_u_long lastScale = 0;
     int checkins = 0, unlocks = 0;
 
     FakeHost()
@@ -60,9 +62,9 @@ struct FakeHost {
         in_data.utils = &utils;
         utils.host_lock_handle = [](PF_Handle h) { return h ? *h : nullptr; };
         utils.host_unlock_handle = [](PF_Handle) { ++Current()->unlocks; };
-        in_data.current_time = 30;
-        in_data.time_step = 1;
-        in_data.time_scale = 30;
+        in_data.current_time = 45;
+        in_data.time_step = 2;
+        in_data.time_scale = 60;
         current = this;
     }
     ~FakeHost() { current = nullptr; }
@@ -74,10 +76,13 @@ private:
     inline static FakeHost* current = nullptr;
     static FakeHost* Current() { return current; }
 
-    static PF_Err Checkout(PF_ProgPtr ref, PF_ParamIndex index, A_long what_time, A_long, A_u_long, PF_ParamDef* param)
+    static PF_Err Checkout(PF_ProgPtr ref, PF_ParamIndex index, A_long what_time, A_long time_step,
+                           A_u_long time_scale, PF_ParamDef* param)
     {
         FakeHost* host = static_cast<FakeHost*>(ref);
-        EXPECT_EQ(what_time, host->in_data.current_time);
+        host->checkoutTimes.push_back(what_time);
+        host->lastStep = time_step;
+        host->lastScale = time_scale;
         if (host->refused.count(index)) return PF_Err_BAD_CALLBACK_PARAM;
         host->checkedOut.push_back(index);
         std::memset(param, 0, sizeof(*param));

@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-// Throws HostError when the file cannot be read or is not ELF.
-void RequireElfFile(const std::string& path);
+// Each throws HostError when the file cannot be read or is not ELF.
 // The bytes of the named section, or nothing when the file has no such section.
 std::optional<std::vector<unsigned char>> ReadElfSection(const std::string& path, const std::string& sectionName);
 // Whether the file's dynamic symbol table defines the named symbol.

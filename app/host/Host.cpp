@@ -15,6 +15,7 @@ Host::~Host()
 {
     if (globallySetUp && plugin.effectMain) {
         globallySetUp = false;
+        failOnOutstanding = false;  // a destructor has no one to report to
         PF_InData in = BaseInData(*this);
         PF_OutData out{};
         SendCommand(*this, PF_Cmd_GLOBAL_SETDOWN, in, out, nullptr, nullptr, nullptr);
@@ -24,6 +25,14 @@ Host::~Host()
 }
 
 Host* CurrentHost() { return t_currentHost; }
+
+LockedHost LockCurrentHost()
+{
+    LockedHost locked;
+    locked.host = t_currentHost;
+    if (locked.host) locked.lock = std::unique_lock(locked.host->mutex);
+    return locked;
+}
 
 CurrentHostScope::CurrentHostScope(Host& host) : previous_(t_currentHost) { t_currentHost = &host; }
 CurrentHostScope::~CurrentHostScope() { t_currentHost = previous_; }
@@ -62,8 +71,13 @@ PF_Err SendCommand(Host& host, PF_Cmd cmd, PF_InData& inData, PF_OutData& outDat
                    PF_LayerDef* output, void* extra)
 {
     if (!host.plugin.effectMain) throw HostError("cannot send " + CommandName(cmd) + ": no plug-in is loaded");
-    CurrentHostScope scope(host);
-    return host.plugin.effectMain(cmd, &inData, &outData, params, output, extra);
+    PF_Err err = PF_Err_NONE;
+    {
+        CurrentHostScope scope(host);
+        err = host.plugin.effectMain(cmd, &inData, &outData, params, output, extra);
+    }
+    if (host.failOnOutstanding) RequireNothingOutstanding(host, CommandName(cmd));
+    return err;
 }
 
 PF_Err SendCommand(Host& host, PF_Cmd cmd, void* extra)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@ struct HostFaults {
     bool lockYieldsNothing = false;         // host_lock_handle returns null
     PF_ParamIndex failAddParamAt = -1;      // add_param of this index fails ...
     PF_Err addParamError = PF_Err_OUT_OF_MEMORY;  // ... with this error
+    PF_Err registerUiError = PF_Err_NONE;   // register_ui answers this
     bool refuseCheckout = false;            // checkout_param fails ...
     PF_Err checkoutError = PF_Err_BAD_CALLBACK_PARAM;  // ... with this error
     bool checkoutWithoutPixels = false;     // checkout_param hands a layer whose data is null
@@ -74,6 +76,9 @@ struct Host {
     A_long applId = HOST_APPL_ID;
     HostFaults faults;
     Ledger ledger;
+    // After each command, anything the effect still holds makes SendCommand throw HostError naming
+    // the command. Tests that inspect a leak themselves turn it off.
+    bool failOnOutstanding = true;
 
     // Global set-up succeeded and no set-down has been sent since.
     bool globallySetUp = false;
@@ -99,6 +104,9 @@ struct Host {
 
     // State other parts of the host application attach to this host, by a key of their choosing.
     std::map<std::string, std::any> extensions;
+
+    // Held by every callback and ledger call, so that render threads may share one host.
+    mutable std::recursive_mutex mutex;
 
     PF_UtilCallbacks utils{};
     SPBasicSuite basicSuite{};
@@ -139,7 +147,7 @@ PF_InData BaseInData(Host& host);
 std::vector<PF_ParamDef*> ParamPointers(Host& host);
 
 // Sends one command through EffectMain with this host current on the thread and returns the
-// effect's result unchanged.
+// effect's result unchanged (then checks the ledger, see failOnOutstanding).
 PF_Err SendCommand(Host& host, PF_Cmd cmd, PF_InData& inData, PF_OutData& outData, PF_ParamDef* params[],
                    PF_LayerDef* output, void* extra);
 // The same with BaseInData, a cleared out_data, the host's parameters and no output.
@@ -151,8 +159,8 @@ void GlobalSetup(Host& host);
 void ParamsSetup(Host& host);
 std::string About(Host& host);
 void GlobalSetdown(Host& host);
-// Sends global set-down when set-up is owed one, then checks the ledger; what every command-line
-// tool does before it exits. The host's destructor sends a set-down still owed, ignoring its result.
+// Sends global set-down when set-up is owed one; what every command-line tool does before it exits.
+// The host's destructor sends a set-down still owed, ignoring its result.
 void ShutDownPlugin(Host& host);
 
 // Host-side handles (not counted as the effect's): memory the host owns and hands to the effect.

@@ -4,12 +4,14 @@
 namespace {
 
 // effect_ref is the host's own address; anything else is not one of ours.
-Host* HostFromRef(PF_ProgPtr effectRef)
+LockedHost HostFromRef(PF_ProgPtr effectRef)
 {
-    Host* host = CurrentHost();
-    if (host && effectRef == static_cast<PF_ProgPtr>(host)) return host;
-    if (host) LedgerMisuse(*host, "a callback was given an effect_ref that is not the host's");
-    return nullptr;
+    LockedHost host = LockCurrentHost();
+    if (host && effectRef != static_cast<PF_ProgPtr>(host.host)) {
+        LedgerMisuse(*host, "a callback was given an effect_ref that is not the host's");
+        return LockedHost{};
+    }
+    return host;
 }
 
 // The definition keeps its own copy of a string the effect points at, which may not outlive the call.
@@ -32,7 +34,7 @@ void KeepTexts(Host& host, PF_ParamDef& def)
 
 PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def)
 {
-    Host* host = HostFromRef(effectRef);
+    LockedHost host = HostFromRef(effectRef);
     if (!host || !def) return PF_Err_BAD_CALLBACK_PARAM;
     PF_ParamIndex next = static_cast<PF_ParamIndex>(host->params.size());
     if (index != -1 && index != next) return PF_Err_INVALID_INDEX;
@@ -46,10 +48,10 @@ PF_Err AddParam(PF_ProgPtr effectRef, PF_ParamIndex index, PF_ParamDefPtr def)
 
 PF_Err RegisterUi(PF_ProgPtr effectRef, PF_CustomUIInfo* info)
 {
-    Host* host = HostFromRef(effectRef);
+    LockedHost host = HostFromRef(effectRef);
     if (!host || !info) return PF_Err_BAD_CALLBACK_PARAM;
     host->customUI = *info;
-    return PF_Err_NONE;
+    return host->faults.registerUiError;
 }
 
 void WithoutPixels(PF_ParamDef& param)
@@ -63,7 +65,7 @@ void WithoutPixels(PF_ParamDef& param)
 PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long whatTime, A_long timeStep, A_u_long timeScale,
                      PF_ParamDef* param)
 {
-    Host* host = HostFromRef(effectRef);
+    LockedHost host = HostFromRef(effectRef);
     if (!host || !param) return PF_Err_BAD_CALLBACK_PARAM;
     if (index < 0 || index >= static_cast<PF_ParamIndex>(host->params.size())) return PF_Err_INVALID_INDEX;
     if (host->faults.refuseCheckout) return host->faults.checkoutError;
@@ -89,7 +91,7 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long whatTime,
 
 PF_Err CheckinParam(PF_ProgPtr effectRef, PF_ParamDef* param)
 {
-    Host* host = HostFromRef(effectRef);
+    LockedHost host = HostFromRef(effectRef);
     if (!host || !param) return PF_Err_BAD_CALLBACK_PARAM;
     auto found = host->checkouts.find(param->unused);
     if (found == host->checkouts.end()) {

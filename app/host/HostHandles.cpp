@@ -32,7 +32,7 @@ HostHandleBlock* EffectHandle(Host& host, PF_Handle handle, const char* call)
 
 PF_Handle NewHandleCallback(A_u_longlong size)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || host->faults.refuseNewHandle) return nullptr;
     PF_Handle handle = MakeHandle(*host, size);
     if (handle) host->ledger.handlesCreated++;
@@ -41,7 +41,7 @@ PF_Handle NewHandleCallback(A_u_longlong size)
 
 void* LockHandleCallback(PF_Handle handle)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return nullptr;
     HostHandleBlock* block = EffectHandle(*host, handle, "host_lock_handle");
     if (!block) return nullptr;
@@ -56,7 +56,7 @@ void* LockHandleCallback(PF_Handle handle)
 
 void UnlockHandleCallback(PF_Handle handle)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return;
     HostHandleBlock* block = EffectHandle(*host, handle, "host_unlock_handle");
     if (!block) return;
@@ -72,7 +72,7 @@ void UnlockHandleCallback(PF_Handle handle)
 
 void DisposeHandleCallback(PF_Handle handle)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return;
     HostHandleBlock* block = EffectHandle(*host, handle, "host_dispose_handle");
     if (!block) return;
@@ -83,7 +83,7 @@ void DisposeHandleCallback(PF_Handle handle)
 
 A_u_longlong HandleSizeCallback(PF_Handle handle)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return 0;
     HostHandleBlock* block = EffectHandle(*host, handle, "host_get_handle_size");
     return block ? block->size : 0;
@@ -93,6 +93,7 @@ A_u_longlong HandleSizeCallback(PF_Handle handle)
 
 PF_Handle NewHostHandle(Host& host, A_u_longlong size)
 {
+    std::lock_guard guard(host.mutex);
     PF_Handle handle = MakeHandle(host, size);
     if (!handle) throw std::bad_alloc();
     return handle;
@@ -100,6 +101,7 @@ PF_Handle NewHostHandle(Host& host, A_u_longlong size)
 
 void DisposeHostHandle(Host& host, PF_Handle handle)
 {
+    std::lock_guard guard(host.mutex);
     if (FindHandle(host, handle)) FreeHandle(host, handle);
 }
 

@@ -79,6 +79,7 @@ void GlobalSetup(Host& host)
 void ParamsSetup(Host& host)
 {
     host.params = {InputLayerDefinition()};
+    host.paramTexts.clear();
     host.customUI.reset();
     PF_OutData out = SendChecked(host, PF_Cmd_PARAMS_SETUP);
     if (out.num_params != static_cast<A_long>(host.params.size()))
@@ -103,14 +104,11 @@ void ShutDownPlugin(Host& host)
 {
     if (!host.globallySetUp) return;
     GlobalSetdown(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_GLOBAL_SETDOWN));
 }
 
 void StartPlugin(Host& host, const std::string& path)
 {
     LoadPlugin(host, path);
     GlobalSetup(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_GLOBAL_SETUP));
     ParamsSetup(host);
-    RequireNothingOutstanding(host, CommandName(PF_Cmd_PARAMS_SETUP));
 }

@@ -12,6 +12,16 @@ void FreeAllHandles(Host& host);
 // The suites every host offers: "PF ANSI Suite" 1 and "AEGP Utility Suite" 13.
 void RegisterBuiltInSuites(Host& host);
 
+// The current host with its lock held, or no host.
+struct LockedHost {
+    Host* host = nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    explicit operator bool() const { return host != nullptr; }
+    Host* operator->() const { return host; }
+    Host& operator*() const { return *host; }
+};
+LockedHost LockCurrentHost();
+
 class CurrentHostScope {
 public:
     explicit CurrentHostScope(Host& host);

@@ -27,7 +27,7 @@ const PF_ANSICallbacksSuite1 g_ansiSuite = {AnsiSprintf, AnsiStrcpy};
 
 A_Err ReportInfo(AEGP_PluginID, const A_char* info)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !info) return A_Err_PARAMETER;
     host->reports.push_back(info);
     return A_Err_NONE;
@@ -35,7 +35,7 @@ A_Err ReportInfo(AEGP_PluginID, const A_char* info)
 
 A_Err RegisterWithAEGP(AEGP_GlobalRefcon, const A_char* pluginName, AEGP_PluginID* pluginId)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !pluginName || !pluginId) return A_Err_PARAMETER;
     host->aegpRegistrations.push_back(pluginName);
     *pluginId = host->nextPluginId++;
@@ -54,7 +54,7 @@ bool IsOffered(const Host& host, const std::string& name)
 SPErr AcquireSuite(const char* name, A_long version, const void** suite)
 {
     if (suite) *suite = nullptr;
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !name || !suite) return kSPSuiteNotFoundError;
     const void* found = FindSuite(*host, name, version);
     if (!found || !IsOffered(*host, name)) return kSPSuiteNotFoundError;
@@ -65,7 +65,7 @@ SPErr AcquireSuite(const char* name, A_long version, const void** suite)
 
 SPErr ReleaseSuite(const char* name, A_long version)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !name) return kSPSuiteNotFoundError;
     LedgerCount& count = host->ledger.suites[SuiteKey(name, version)];
     if (count.released >= count.acquired) {
@@ -85,7 +85,7 @@ const char* BLOCK_KIND = "basic suite block";
 
 SPErr AllocateBlock(size_t size, void** block)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !block) return kSPSuiteNotFoundError;
     *block = std::malloc(size ? size : 1);
     if (!*block) return A_Err_ALLOC;
@@ -95,7 +95,7 @@ SPErr AllocateBlock(size_t size, void** block)
 
 SPErr FreeBlock(void* block)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !LedgerDrop(*host, BLOCK_KIND, block)) return A_Err_PARAMETER;
     std::free(block);
     return kSPNoError;
@@ -103,7 +103,7 @@ SPErr FreeBlock(void* block)
 
 SPErr ReallocateBlock(void* block, size_t newSize, void** newBlock)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !newBlock) return A_Err_PARAMETER;
     if (block && !LedgerDrop(*host, BLOCK_KIND, block)) return A_Err_PARAMETER;
     void* moved = std::realloc(block, newSize ? newSize : 1);
@@ -135,6 +135,7 @@ void RegisterBuiltInSuites(Host& host)
 
 void RegisterSuite(Host& host, const std::string& name, A_long version, const void* suite)
 {
+    std::lock_guard guard(host.mutex);
     if (!suite) throw HostError("suite " + SuiteKey(name, version) + ": registered without a function table");
     auto [slot, added] = host.suites.emplace(std::make_pair(name, version), suite);
     if (!added && slot->second != suite)
@@ -144,6 +145,7 @@ void RegisterSuite(Host& host, const std::string& name, A_long version, const vo
 
 const void* FindSuite(const Host& host, const std::string& name, A_long version)
 {
+    std::lock_guard guard(host.mutex);
     auto found = host.suites.find(std::make_pair(name, version));
     return found == host.suites.end() ? nullptr : found->second;
 }

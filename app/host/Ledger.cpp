@@ -9,6 +9,7 @@ std::string SuiteKey(const std::string& name, long version)
 
 void LedgerHold(Host& host, const std::string& kind, const void* object, const std::string& description)
 {
+    std::lock_guard guard(host.mutex);
     auto [slot, added] = host.ledger.heldObjects[kind].emplace(object, description);
     if (!added) LedgerMisuse(host, "a " + kind + " (" + description + ") was handed out while already held");
     host.ledger.objects[kind].acquired++;
@@ -16,6 +17,7 @@ void LedgerHold(Host& host, const std::string& kind, const void* object, const s
 
 bool LedgerDrop(Host& host, const std::string& kind, const void* object)
 {
+    std::lock_guard guard(host.mutex);
     auto& held = host.ledger.heldObjects[kind];
     if (!held.erase(object)) {
         LedgerMisuse(host, "a " + kind + " was given back that is not handed out");
@@ -25,10 +27,15 @@ bool LedgerDrop(Host& host, const std::string& kind, const void* object)
     return true;
 }
 
-void LedgerMisuse(Host& host, const std::string& what) { host.ledger.misuse.push_back(what); }
+void LedgerMisuse(Host& host, const std::string& what)
+{
+    std::lock_guard guard(host.mutex);
+    host.ledger.misuse.push_back(what);
+}
 
 std::vector<std::string> Outstanding(const Host& host)
 {
+    std::lock_guard guard(host.mutex);
     std::vector<std::string> report;
     for (const auto& [key, count] : host.ledger.suites)
         if (count.acquired > count.released)

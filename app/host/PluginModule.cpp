@@ -20,7 +20,6 @@ PluginModule LoadPluginModule(const std::string& path)
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw HostError(path + ": no such file (expected a plug-in file)");
     if (!std::filesystem::is_regular_file(path, ec)) throw HostError(path + ": not a plug-in: not a regular file");
-    RequireElfFile(path);
     // Everything is checked from the file itself before its code is mapped and its constructors run.
     RequireExport(path, "EffectMain");
     RequireExport(path, "PluginDataEntryFunction");

@@ -10,9 +10,7 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err)
     try {
         StartPlugin(host, options.pluginPath);
         About(host);
-        RequireNothingOutstanding(host, CommandName(PF_Cmd_ABOUT));
         nlohmann::ordered_json info = PluginInfoJson(host);
-        RequireNothingOutstanding(host, "printing the arbitrary-data defaults");
         ShutDownPlugin(host);
         if (options.json)
             out << info.dump(2) << "\n";

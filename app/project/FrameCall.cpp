@@ -1,5 +1,6 @@
 #include "app/project/FrameCall.h"
 #include <cmath>
+#include "app/customlayer/CustomLayerSuites.h"
 #include "app/host/ArbValues.h"
 #include "app/project/Keyframes.h"
 #include "app/project/ProjectError.h"
@@ -8,20 +9,10 @@ namespace {
 
 double SecondsOf(A_long whatTime, A_u_long timeScale) { return timeScale ? (double)whatTime / (double)timeScale : 0.0; }
 
-// The project layer a layer parameter shows at a time, or LAYER_NONE.
-int LayerParamAt(const FrameCall& call, PF_ParamIndex index, double seconds)
-{
-    const ProjectSession& s = call.session;
-    if (index == 0) return s.project.effectLayer;
-    if (const ParamTrack* track = FindTrack(s, index)) return HeldKey(track->keys, seconds).layer;
-    const bool myself = s.effect.defs[(size_t)index].u.ld.dephault == PF_LayerDefault_MYSELF;
-    return myself ? s.project.effectLayer : LAYER_NONE;
-}
-
 void FillLayer(FrameCall& call, PF_ParamIndex index, A_long whatTime, A_u_long timeScale, PF_ParamDef& param)
 {
     const A_long dephault = param.u.ld.dephault;
-    const int layer = LayerParamAt(call, index, SecondsOf(whatTime, timeScale));
+    const int layer = LayerParamAt(call.session, index, SecondsOf(whatTime, timeScale));
     param.u.ld = layer == LAYER_NONE ? PF_LayerDef{} : LayerAt(call, layer, whatTime, timeScale);
     param.u.ld.dephault = dephault;
 }
@@ -46,6 +37,14 @@ void DisposeOwnedRecords(FrameCall& call) noexcept
 }
 
 }  // namespace
+
+int LayerParamAt(const ProjectSession& s, PF_ParamIndex index, double seconds)
+{
+    if (index == 0) return s.project.effectLayer;
+    if (const ParamTrack* track = FindTrack(s, index)) return HeldKey(track->keys, seconds).layer;
+    const bool myself = s.effect.defs[(size_t)index].u.ld.dephault == PF_LayerDefault_MYSELF;
+    return myself ? s.project.effectLayer : LAYER_NONE;
+}
 
 Downsample ParseDownsample(const std::string& text)
 {
@@ -155,6 +154,7 @@ FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderO
     }
     for (PF_ParamDef& value : values) params.push_back(&value);
 
+    BindCustomLayerProject(host, &session);
     // Nothing may be thrown through the effect's entry point: a failure becomes a refused checkout.
     host.checkoutHook = [this](Host&, const CheckoutRequest& request, PF_ParamDef& param) {
         try {
@@ -170,5 +170,6 @@ FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderO
 FrameCall::~FrameCall()
 {
     session.host.checkoutHook = nullptr;
+    BindCustomLayerProject(session.host, nullptr);
     DisposeOwnedRecords(*this);
 }

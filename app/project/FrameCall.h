@@ -49,5 +49,8 @@ struct FrameCall {
 // in 16.16 fixed, popup choice, checkbox, layer buffer (data null for no layer), record handle.
 void FillParamAt(FrameCall& call, PF_ParamIndex index, A_long whatTime, A_u_long timeScale, PF_ParamDef& param);
 
+// The project layer a layer parameter shows at a time (seconds), or LAYER_NONE.
+int LayerParamAt(const ProjectSession& session, PF_ParamIndex index, double seconds);
+
 // The buffer of a project layer at a time, made once per call.
 const PF_LayerDef& LayerAt(FrameCall& call, int layer, A_long whatTime, A_u_long timeScale);

@@ -12,13 +12,6 @@ constexpr size_t SEQUENCE_CACHE_FRAMES = 8;
 // Sequences longer than this are not counted further.
 constexpr long SEQUENCE_MAX_FRAMES = 1000000;
 
-std::string ResolvePath(const std::string& folder, const std::string& source)
-{
-    std::filesystem::path path(source);
-    if (path.is_relative()) path = std::filesystem::path(folder) / path;
-    return path.lexically_normal().string();
-}
-
 bool HasSource(const nlohmann::json& entry) { return entry.contains("source"); }
 bool HasSolid(const nlohmann::json& entry) { return entry.contains("solid"); }
 
@@ -88,6 +81,7 @@ ProjectLayer LoadSequence(const nlohmann::json& entry, const LayerContext& conte
     layer.kind = "sequence";
     layer.width = first->width;
     layer.height = first->height;
+    layer.sourceDuration = A_Time{(A_long)(files->count * files->base.timeStep), files->base.timeScale};
     layer.frames = [files](A_long whatTime, A_u_long timeScale) -> std::shared_ptr<const SourceImage> {
         const long k = FrameAtTime(files->base, whatTime, timeScale);
         if (k < 0 || k >= files->count) return nullptr;
@@ -144,6 +138,13 @@ std::vector<LayerKind> g_layerKinds = {
 };
 
 }  // namespace
+
+std::string ResolvePath(const std::string& folder, const std::string& source)
+{
+    std::filesystem::path path(source);
+    if (path.is_relative()) path = std::filesystem::path(folder) / path;
+    return path.lexically_normal().string();
+}
 
 void RegisterLayerKind(const LayerKind& kind) { g_layerKinds.push_back(kind); }
 

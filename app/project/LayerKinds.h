@@ -25,5 +25,8 @@ struct LayerKind {
 void RegisterLayerKind(const LayerKind& kind);
 const std::vector<LayerKind>& LayerKinds();
 
+// A layer's file path: relative paths start at folder.
+std::string ResolvePath(const std::string& folder, const std::string& source);
+
 // A transparent solid of the composition's size, the effect's layer when the project names none.
 ProjectLayer TransparentSolid(const Composition& composition);

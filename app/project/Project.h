@@ -26,6 +26,7 @@ struct ProjectLayer {
     int height = 0;
     nlohmann::json entry;  // the layer's own entry, for kinds that read more of it later
     LayerFrames frames;    // empty for a layer without pixels
+    A_Time sourceDuration{0, 1};  // a sequence's or movie's own length; 0 lasts as long as the composition
 };
 
 struct Project {

@@ -59,12 +59,14 @@ void ToArgb(const std::vector<float>& in, int n, int alphaChannel, float white, 
 
 }  // namespace
 
-SourceImage ReadSourceImage(const std::string& path)
+SourceImage ReadSourceImage(const std::string& path, int subimage)
 {
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);  // ask for straight colour where the file stores it
     auto in = OIIO::ImageInput::open(path, &config);
     if (!in) throw ProjectError(path, "", "cannot read the image: " + OIIO::geterror());
+    if (subimage != 0 && !in->seek_subimage(subimage, 0))
+        throw ProjectError(path, "", "the file has no frame " + std::to_string(subimage));
     const OIIO::ImageSpec& spec = in->spec();
     if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1)
         throw ProjectError(path, "", "the image has no pixels");
@@ -73,10 +75,10 @@ SourceImage ReadSourceImage(const std::string& path)
     std::vector<float> raw((size_t)spec.width * (size_t)spec.height * (size_t)n);
     bool ok;
     if (type == OIIO::TypeDesc::FLOAT) {
-        ok = in->read_image(0, 0, 0, n, type, raw.data());
+        ok = in->read_image(subimage, 0, 0, n, type, raw.data());
     } else {
         std::vector<unsigned char> bytes(raw.size() * type.size());
-        ok = in->read_image(0, 0, 0, n, type, bytes.data());
+        ok = in->read_image(subimage, 0, 0, n, type, bytes.data());
         for (size_t i = 0; i < raw.size(); ++i)
             raw[i] = type == OIIO::TypeDesc::UINT8 ? (float)bytes[i] : (float)((const uint16_t*)bytes.data())[i];
     }

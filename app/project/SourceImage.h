@@ -10,9 +10,10 @@ struct SourceImage {
     std::vector<float> pixels;  // alpha, red, green, blue per pixel, rows from the top, in file units
 };
 
-// Reads any image OpenImageIO reads. Grey becomes red = green = blue, a missing alpha is
-// opaque, and premultiplied files are unpremultiplied. Throws ProjectError naming the path.
-SourceImage ReadSourceImage(const std::string& path);
+// Reads any image OpenImageIO reads (subimage n of a file holding several: a movie's frame n).
+// Grey becomes red = green = blue, a missing alpha is opaque, and premultiplied files are
+// unpremultiplied. Throws ProjectError naming the path.
+SourceImage ReadSourceImage(const std::string& path, int subimage = 0);
 
 // A width x height image of one colour, channels 0 to 1 in the order red, green, blue, alpha.
 SourceImage SolidImage(int width, int height, const float rgba[4]);

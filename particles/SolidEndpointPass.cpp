@@ -1,0 +1,95 @@
+// Solid planes: opacities from "Transform" and "Fade", corner placement and projection, then
+// the layer composited underneath through the perspective mapping.
+#include "particles/SolidEndpointPass.h"
+#include <algorithm>
+#include <cmath>
+#include "params/ParamIndex.h"
+#include "particles/PlanePlacement.h"
+#include "particles/SolidEndpointComposite.h"
+#include "particles/SolidEndpointHomography.h"
+#include "raster/PixelTraits.h"
+#include "render/Projection.h"
+
+namespace {
+
+constexpr float PLANE_MIN_FADE = 0.001f;
+constexpr float PLANE_MAX_FADE = 0.5f;
+constexpr float PLANE_MIN_OPACITY = 0.001f;
+
+float UsableFactor(float downsample) { return downsample > 0.001f ? downsample : 1.0f; }
+
+struct PlaneOpacities {
+    float a, b;
+};
+
+// A fades out over the first fd of "Transform", B fades in over the last fd.
+PlaneOpacities Opacities(const RenderSettings& settings)
+{
+    const float fd = std::min(settings.fade, PLANE_MAX_FADE);
+    const float t = std::clamp(settings.transform, 0.0f, 1.0f);
+    return PlaneOpacities{t < fd ? 1.0f - t / fd : 0.0f, t > 1.0f - fd ? (t - (1.0f - fd)) / fd : 0.0f};
+}
+
+// The mapping from output pixels to the layer, from the projected corners of the placed layer.
+bool PlaneMappingFor(const PlanePlacement& placement, const PF_LayerDef& layer, const PF_LayerDef& output,
+                     const CameraView& camera, const RenderSettings& settings, PlaneMapping* mapping,
+                     PlaneBox* box)
+{
+    const float wl = (float)layer.width;
+    const float hl = (float)layer.height;
+    const float offX = (float)(output.width - layer.width) * 0.5f;
+    const float offY = (float)(output.height - layer.height) * 0.5f;
+    const float dsx = UsableFactor(settings.downsampleX);
+    const float dsy = UsableFactor(settings.downsampleY);
+    const float cornerA[] = {0.0f, wl, 0.0f, wl};
+    const float cornerB[] = {0.0f, 0.0f, hl, hl};
+    double x[4], y[4], u[4], v[4];
+    for (int i = 0; i < 4; ++i) {
+        const Point3 p = PlacePoint(placement, (offX + cornerA[i]) / dsx, (offY + cornerB[i]) / dsy, 0.0f);
+        const Point2 s = ProjectPoint(p, camera, settings);
+        x[i] = s.x;
+        y[i] = s.y;
+        u[i] = cornerA[i];
+        v[i] = cornerB[i];
+    }
+    if (layer.width <= 0 || layer.height <= 0 || !SolveHomography(x, y, u, v, mapping)) return false;
+    const double left = std::floor(*std::min_element(x, x + 4));
+    const double right = std::ceil(*std::max_element(x, x + 4));
+    const double top = std::floor(*std::min_element(y, y + 4));
+    const double bottom = std::ceil(*std::max_element(y, y + 4));
+    if (!(left <= output.width - 1 && right >= 0.0 && top <= output.height - 1 && bottom >= 0.0)) return false;
+    box->left = (int32_t)std::max(0.0, left);
+    box->right = (int32_t)std::min((double)(output.width - 1), right);
+    box->top = (int32_t)std::max(0.0, top);
+    box->bottom = (int32_t)std::min((double)(output.height - 1), bottom);
+    return box->left <= box->right && box->top <= box->bottom;
+}
+
+void DrawPlane(const RenderSettings& settings, PF_InData* in_data, PF_LayerDef& output, PF_PixelFormat format,
+               const CameraView& camera, PF_ParamIndex layerParam, const PlanePlacement& placement, float opacity)
+{
+    if (!(opacity > PLANE_MIN_OPACITY)) return;
+    PF_ParamDef param{};
+    if (PF_CHECKOUT_PARAM(in_data, layerParam, in_data->current_time, in_data->time_step, in_data->time_scale,
+                          &param) != PF_Err_NONE)
+        return;
+    const PF_LayerDef& layer = param.u.ld;
+    PlaneMapping mapping{};
+    PlaneBox box{};
+    if (layer.data && PlaneMappingFor(placement, layer, output, camera, settings, &mapping, &box))
+        DispatchPixelFormat(format, [&](auto traits) {
+            CompositeUnder<decltype(traits)>(output, layer, mapping, box, opacity);
+        });
+    PF_CHECKIN_PARAM(in_data, &param);
+}
+
+}  // namespace
+
+void SolidEndpointPass(const RenderSettings& settings, PF_InData* in_data, PF_LayerDef* output,
+                       PF_PixelFormat format, const CameraView& camera)
+{
+    if (!settings.showSolid || !(settings.fade > PLANE_MIN_FADE)) return;
+    const PlaneOpacities opacity = Opacities(settings);
+    DrawPlane(settings, in_data, *output, format, camera, PARAM_SOURCE_LAYER, PlacementA(settings), opacity.a);
+    DrawPlane(settings, in_data, *output, format, camera, PARAM_TARGET_LAYER, PlacementB(settings), opacity.b);
+}

@@ -1,0 +1,182 @@
+// Anti-aliased coverage of every drawn shape at one pixel, and one particle's
+// contribution to one pixel. A ShapeFrame holds what a record needs once (its
+// trigonometry and end points), so per-pixel work has no trigonometry.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+#include "raster/Blend.h"
+#include "raster/DrawParticle.h"
+#include "raster/ShapeDistance.h"
+#include "render/Angles.h"
+#include "render/RenderSettings.h"
+
+constexpr float COVERAGE_MIN = 0.001f;         // smallest coverage that is drawn
+constexpr float SHAPE_EDGE_ON = 0.05f;         // flat shapes with a smaller tilt cosine are not drawn
+constexpr float ARROW_HEAD_LENGTH = 0.35f;     // of the size
+constexpr float ARROW_HEAD_WIDTH = 2.5f;       // of the half line width
+constexpr float CURVED_HEAD_LENGTH = 0.15f;    // of the size, or at least
+constexpr float CURVED_HEAD_MIN = 3.0f;        // this many half line widths
+constexpr float CURVED_HEAD_BACK = 0.1f;       // of the head length, behind the head point
+
+struct ShapeFrame {
+    float halfLW, blurW, r;
+    Point2 e;     // "Line" and "Arrow": half the segment, along rotZ
+    Point2 a, b;  // their end points; the arrow's head is at b
+    float cosX, cosY, cosZ, sinZ;  // flat shapes
+    bool headed;  // "Curved Arrow" whose trail gives it a head
+    float headLen;
+    Point2 headBase, headTip;
+};
+
+inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// A linear ramp one blur width wide centred on the edge; inside is positive.
+inline float Ramp(float inside, float blurW) { return Clamp01(inside / blurW + 0.5f); }
+
+inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
+{
+    ShapeFrame f{};
+    f.halfLW = q.lineWidth * 0.5f;
+    f.blurW = std::fmax(1.0f, 2.0f * q.cocRadius);
+    f.r = q.size;
+    if (shape == SHAPE_LINE || shape == SHAPE_ARROW) {
+        const float rad = q.rotZ * ANGLE_TO_RADIANS;
+        f.e = Point2{std::cos(rad) * f.r * 0.5f, std::sin(rad) * f.r * 0.5f};
+        f.a = Point2{q.sx - f.e.x, q.sy - f.e.y};
+        f.b = Point2{q.sx + f.e.x, q.sy + f.e.y};
+    } else if (shape == SHAPE_CURVED_ARROW) {
+        f.headed = q.trail.size() >= 2;
+        if (f.headed) {
+            const Point2 p0 = q.trail[0];
+            const Point2 back = Sub(p0, q.trail[1]);
+            const float len = SafeLength(back);
+            const Point2 u{back.x / len, back.y / len};
+            f.headLen = std::fmax(f.r * CURVED_HEAD_LENGTH, f.halfLW * CURVED_HEAD_MIN);
+            f.headTip = Point2{p0.x + u.x * f.headLen, p0.y + u.y * f.headLen};
+            f.headBase = Point2{p0.x - u.x * f.headLen * CURVED_HEAD_BACK, p0.y - u.y * f.headLen * CURVED_HEAD_BACK};
+        }
+    } else {
+        f.cosX = std::cos(q.rotX * ANGLE_TO_RADIANS);
+        f.cosY = std::cos(q.rotY * ANGLE_TO_RADIANS);
+        const float rad = q.rotZ * ANGLE_TO_RADIANS;
+        f.cosZ = std::cos(rad);
+        f.sinZ = std::sin(rad);
+    }
+    return f;
+}
+
+inline bool EdgeOn(const ShapeFrame& f) { return std::fabs(f.cosX) < SHAPE_EDGE_ON || std::fabs(f.cosY) < SHAPE_EDGE_ON; }
+
+// Half the width and height of the screen box around a flat shape, its blur included.
+inline float FlatExtentX(const ShapeFrame& f, float cocRadius)
+{
+    return f.r * (std::fabs(f.cosY * f.cosZ) + std::fabs(f.cosX * f.sinZ)) + cocRadius + 1.0f;
+}
+inline float FlatExtentY(const ShapeFrame& f, float cocRadius)
+{
+    return f.r * (std::fabs(f.cosY * f.sinZ) + std::fabs(f.cosX * f.cosZ)) + cocRadius + 1.0f;
+}
+
+inline float StrokeCoverage(float d, const ShapeFrame& f) { return Ramp(f.halfLW - d, f.blurW); }
+
+inline float CurveDistance(Point2 p, const std::vector<Point2>& trail, bool roundCap)
+{
+    return roundCap ? sdPolyline(p, trail) : sdPolylineSquare(p, trail);
+}
+
+// Coverage of one shape code, chosen at compile time so a rasterizer can pick the
+// shape once per frame rather than once per pixel.
+template <int32_t SHAPE>
+inline float ShapeCoverage(Point2 p, const DrawParticle& q, const ShapeFrame& f, bool roundCap)
+{
+    if constexpr (SHAPE == SHAPE_LINE) {
+        return StrokeCoverage(roundCap ? sdSegment(p, f.a, f.b) : sdSegmentSquare(p, f.a, f.b), f);
+    } else if constexpr (SHAPE == SHAPE_ARROW) {
+        const float d = sdArrow(p, f.a, f.b, f.halfLW, f.r * ARROW_HEAD_LENGTH, f.halfLW * ARROW_HEAD_WIDTH);
+        return Ramp(-d, f.blurW);
+    } else if constexpr (SHAPE == SHAPE_CURVE_LINE) {
+        return StrokeCoverage(CurveDistance(p, q.trail, roundCap), f);
+    } else if constexpr (SHAPE == SHAPE_CURVED_ARROW) {
+        const float body = StrokeCoverage(CurveDistance(p, q.trail, roundCap), f);
+        if (!f.headed) return body;
+        const float dHead = sdArrow(p, f.headBase, f.headTip, f.halfLW, f.headLen, f.halfLW * ARROW_HEAD_WIDTH);
+        return std::fmax(Clamp01(0.5f - dHead / f.blurW), body);
+    } else if constexpr (SHAPE >= SHAPE_CIRCLE && SHAPE <= SHAPE_SQUARE) {
+        if (EdgeOn(f)) return 0.0f;
+        const float dx = p.x - q.sx;
+        const float dy = p.y - q.sy;
+        const float ux = dx * f.cosZ + dy * f.sinZ;
+        const float uy = -dx * f.sinZ + dy * f.cosZ;
+        const float lx = ux / f.cosY;
+        const float ly = uy / f.cosX;
+        if constexpr (SHAPE == SHAPE_CIRCLE) {
+            return Ramp(f.r - std::sqrt(lx * lx + ly * ly), f.blurW);
+        } else if constexpr (SHAPE == SHAPE_SOFT_CIRCLE) {
+            // A linear fall-off from the centre; depth of field enlarges the disc.
+            const float dist = std::sqrt(lx * lx + ly * ly);
+            const float R = f.r + q.cocRadius;
+            return dist <= R ? 1.0f - dist / R : 0.0f;
+        } else if constexpr (SHAPE == SHAPE_TRIANGLE) {
+            // Equilateral, circumradius r, apex at local (0, r).
+            const float tx = lx / f.r;
+            const float ty = ly / f.r;
+            const float bottom = ty + 0.5f;
+            const float left = 0.866f * tx - 0.5f * ty + 0.5f;
+            const float right = -0.866f * tx - 0.5f * ty + 0.5f;
+            const float m = std::fmin(bottom, std::fmin(left, right));
+            return Ramp(m * f.r, f.blurW);
+        } else {
+            return Ramp(std::fmin(f.r - std::fabs(lx), f.r - std::fabs(ly)), f.blurW);
+        }
+    } else {
+        return 0.0f;
+    }
+}
+
+// Calls visit with the compile-time shape for a shape code; codes that are not coverage
+// shapes ("Layer" included) are passed as 0.
+template <typename Visit>
+inline auto WithShape(int32_t shape, Visit&& visit)
+{
+    switch (shape) {
+    case SHAPE_CIRCLE: return visit(std::integral_constant<int32_t, SHAPE_CIRCLE>{});
+    case SHAPE_SOFT_CIRCLE: return visit(std::integral_constant<int32_t, SHAPE_SOFT_CIRCLE>{});
+    case SHAPE_TRIANGLE: return visit(std::integral_constant<int32_t, SHAPE_TRIANGLE>{});
+    case SHAPE_SQUARE: return visit(std::integral_constant<int32_t, SHAPE_SQUARE>{});
+    case SHAPE_LINE: return visit(std::integral_constant<int32_t, SHAPE_LINE>{});
+    case SHAPE_CURVE_LINE: return visit(std::integral_constant<int32_t, SHAPE_CURVE_LINE>{});
+    case SHAPE_ARROW: return visit(std::integral_constant<int32_t, SHAPE_ARROW>{});
+    case SHAPE_CURVED_ARROW: return visit(std::integral_constant<int32_t, SHAPE_CURVED_ARROW>{});
+    default: return visit(std::integral_constant<int32_t, 0>{});
+    }
+}
+
+inline float computeCoverage(Point2 p, const DrawParticle& q, int32_t shape, bool roundCap)
+{
+    const ShapeFrame f = PrepareShape(q, shape);
+    return WithShape(shape, [&](auto s) { return ShapeCoverage<decltype(s)::value>(p, q, f, roundCap); });
+}
+
+// The graphics card's cheap rejection test; it holds every pixel of non-zero coverage.
+inline bool inBounds(Point2 p, const DrawParticle& q, int32_t shape)
+{
+    const ShapeFrame f = PrepareShape(q, shape);
+    const float dx = std::fabs(p.x - q.sx);
+    const float dy = std::fabs(p.y - q.sy);
+    if (shape == SHAPE_LINE || shape == SHAPE_ARROW) {
+        const float headHalfW = shape == SHAPE_ARROW ? f.halfLW * ARROW_HEAD_WIDTH : f.halfLW;
+        const float ext = std::fmax(std::fabs(f.e.x), std::fabs(f.e.y)) + headHalfW + q.cocRadius + 2.0f;
+        return dx <= ext && dy <= ext;
+    }
+    return dx <= FlatExtentX(f, q.cocRadius) && dy <= FlatExtentY(f, q.cocRadius);
+}
+
+// One particle's contribution to one pixel, as the graphics-card kernel computes it.
+inline void accumParticle(Point2 p, const DrawParticle& q, int32_t shape, int32_t mode, bool roundCap, float& dstR,
+                          float& dstG, float& dstB, float& dstA)
+{
+    if (!inBounds(p, q, shape)) return;
+    const float coverage = computeCoverage(p, q, shape, roundCap);
+    if (coverage > COVERAGE_MIN) blendPixel(q.r, q.g, q.b, q.alpha * coverage, dstR, dstG, dstB, dstA, mode);
+}

@@ -1,0 +1,36 @@
+// Draws a "Layer" record: a sprite taken from one held frame of the "Custom Layer".
+#pragma once
+#include <cstdint>
+#include "AE_Effect.h"
+#include "raster/DrawParticle.h"
+#include "raster/LayerFrameCache.h"
+
+// How a sprite lies on screen and how it is sampled.
+struct SpriteGeometry {
+    float drawW, drawH;    // the longer side is twice the size; the frame's proportions are kept
+    float cx, cy, cz, sz;  // cosines of rotX, rotY, rotZ and the sine of rotZ
+    float unitsU, unitsV;  // frame pixels per screen pixel
+    float radius;          // half the diagonal plus margin
+    int32_t grid;          // n: n x n samples per pixel
+    float gridStep;
+    float coc;
+};
+
+// The alpha-weighted average colour of a pixel's samples and their share of the grid.
+struct SpriteSample {
+    float r, g, b, a;
+};
+
+// False when the sprite is edge-on (cos rotX or cos rotY below 0.05 in magnitude).
+bool MakeSpriteGeometry(const DrawParticle& particle, int32_t frameWidth, int32_t frameHeight,
+                        SpriteGeometry* geometry);
+
+// The frame under the screen offset (dx, dy) from the sprite's centre; a = 0 leaves the pixel alone.
+template <typename Traits>
+SpriteSample SampleSprite(const PF_LayerDef& frame, const SpriteGeometry& geometry, float dx, float dy);
+
+// Draws the record's sprite from frames[spriteIndex] over the output, blended under the
+// transfer mode; the particle's colour is not used, only its alpha.
+template <typename Traits>
+void DrawLayerParticle(PF_LayerDef& output, const DrawParticle& particle, const LayerFrames& frames,
+                       int32_t transferMode);

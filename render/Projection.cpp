@@ -1,0 +1,229 @@
+#include "render/Projection.h"
+#include <atomic>
+#include <cmath>
+#include <new>
+#include "render/Angles.h"
+
+namespace {
+
+constexpr float PROJECTION_HALF_ANGLE = 0.008726647f;  // pi / 360: the tangent is of half the view angle
+constexpr float PROJECTION_MIN_VIEW_ANGLE = 0.5f;      // degrees; below this the view is orthographic
+constexpr float PROJECTION_NEAR_FLOOR = 0.05f;         // of the focal length: at most 20 times larger
+constexpr float PROJECTION_MIN_DEPTH = 0.1f;           // camera-space depth of the nearest drawn point
+constexpr float VISIBLE_MIN_SIZE = 0.1f;
+constexpr float VISIBLE_MIN_ALPHA = 0.001f;
+constexpr float ORIENT_MIN_LENGTH_SQ = 0.0001f;
+constexpr float ORIENT_FACING_LIMIT = 0.9999f;  // beyond this rotY is at +-90 degrees
+
+// What the projection needs of the camera or of the effect's own perspective, once per frame.
+struct Viewer {
+    const CameraView* camera;
+    float planeDistance;  // with a camera
+    float view[3][3];     // the view matrix's upper 3 x 3 part, single precision
+    float focal;          // without a camera; 0 for the orthographic view
+    float halfW, halfH;
+};
+
+Viewer MakeViewer(const CameraView& camera, const RenderSettings& settings)
+{
+    Viewer v{};
+    v.camera = &camera;
+    v.planeDistance = (float)camera.imagePlaneDistance;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) v.view[r][c] = (float)camera.viewMatrix[r][c];
+    v.halfW = (float)settings.fullWidth * 0.5f;
+    v.halfH = (float)settings.fullHeight * 0.5f;
+    if (settings.viewAngle >= PROJECTION_MIN_VIEW_ANGLE) {
+        const float longer = (float)(settings.fullWidth > settings.fullHeight ? settings.fullWidth : settings.fullHeight);
+        v.focal = longer * 0.5f / std::tan(settings.viewAngle * PROJECTION_HALF_ANGLE);
+    }
+    return v;
+}
+
+// Points farther back shrink toward the centre, nearer ones grow up to the floor.
+float PerspectiveScale(const Viewer& v, float z)
+{
+    if (v.focal == 0.0f) return 1.0f;
+    return v.focal / std::fmax(v.focal + z, PROJECTION_NEAR_FLOOR * v.focal);
+}
+
+Point3 ToCamera(const CameraView& c, float x, float y, float z)
+{
+    const double(&m)[4][4] = c.viewMatrix;
+    return Point3{(float)(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]),
+                  (float)(x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]),
+                  (float)(x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2])};
+}
+
+// A point on screen with its scale; depth is camera-space Z, or z without a camera.
+struct ScreenPoint {
+    float sx, sy, depth, scale;
+};
+
+ScreenPoint CameraPoint(const Viewer& v, Point3 c)
+{
+    const float s = v.planeDistance / c.z;
+    return ScreenPoint{s * c.x + v.camera->centerX, s * c.y + v.camera->centerY, c.z, s};
+}
+
+ScreenPoint OwnPoint(const Viewer& v, float x, float y, float z)
+{
+    const float s = PerspectiveScale(v, z);
+    return ScreenPoint{(x - v.halfW) * s + v.halfW, (y - v.halfH) * s + v.halfH, z, s};
+}
+
+// Trail points and plane corners near or behind the camera are held at the nearest depth.
+ScreenPoint ClampedPoint(const Viewer& v, float x, float y, float z)
+{
+    if (!v.camera->hasCamera) return OwnPoint(v, x, y, z);
+    Point3 c = ToCamera(*v.camera, x, y, z);
+    c.z = std::fmax(c.z, PROJECTION_MIN_DEPTH);
+    return CameraPoint(v, c);
+}
+
+// The particle's rotation expressed in the camera's frame, in degrees.
+void OrientInCamera(const Viewer& v, const ParticleState& p, DrawParticle* q)
+{
+    const float sX = std::sin(p.rotX * ANGLE_TO_RADIANS), cX = std::cos(p.rotX * ANGLE_TO_RADIANS);
+    const float sY = std::sin(p.rotY * ANGLE_TO_RADIANS), cY = std::cos(p.rotY * ANGLE_TO_RADIANS);
+    const float sZ = std::sin(p.rotZ * ANGLE_TO_RADIANS), cZ = std::cos(p.rotZ * ANGLE_TO_RADIANS);
+    const float P[3][3] = {
+        {cZ * cY, cZ * sY * sX - sZ * cX, cZ * sY * cX + sZ * sX},
+        {sZ * cY, sZ * sY * sX + cZ * cX, sZ * sY * cX - cZ * sX},
+        {-sY, cY * sX, cY * cX},
+    };
+    float N[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) N[i][j] = v.view[0][i] * P[j][0] + v.view[1][i] * P[j][1] + v.view[2][i] * P[j][2];
+    const float minusN02 = -N[0][2];
+    q->rotY = std::asin(minusN02 < -1.0f ? -1.0f : (minusN02 > 1.0f ? 1.0f : minusN02));
+    if (std::fabs(N[0][2]) < ORIENT_FACING_LIMIT) {
+        q->rotZ = std::atan2(N[0][1], N[0][0]);
+        q->rotX = std::atan2(N[1][2], N[2][2]);
+    } else {
+        q->rotZ = 0.0f;
+        q->rotX = std::atan2(-N[2][1], N[1][1]);
+    }
+    q->rotX *= ANGLE_TO_DEGREES;
+    q->rotY *= ANGLE_TO_DEGREES;
+    q->rotZ *= ANGLE_TO_DEGREES;
+}
+
+void Orient(const Viewer& v, const RenderSettings& settings, const ParticleState& p, DrawParticle* q)
+{
+    q->rotX = p.rotX;
+    q->rotY = p.rotY;
+    q->rotZ = p.rotZ;
+    if (!v.camera->hasCamera) return;
+    if (settings.faceCamera) {
+        q->rotX = 0.0f;
+        q->rotY = 0.0f;
+    } else {
+        OrientInCamera(v, p, q);
+    }
+}
+
+float CircleOfConfusion(const CameraView& c, const RenderSettings& settings, float Z)
+{
+    if (!c.hasCamera || !settings.depthOfField || !c.dofActive || !(c.focusDistance > 1.0f) || !(c.aperture > 0.0f) ||
+        !(c.zoom > 0.0f))
+        return 0.0f;
+    return (std::fabs(Z - c.focusDistance) * c.aperture * c.zoom / (c.focusDistance * Z)) * 0.5f;
+}
+
+// Turns rotZ along the motion on screen when the motion is long enough to have a direction.
+void AutoOrient(const Viewer& v, const ParticleState& p, DrawParticle* q)
+{
+    float vx = p.dirX, vy = p.dirY;
+    if (v.camera->hasCamera) {
+        const double(&m)[4][4] = v.camera->viewMatrix;
+        vx = (float)(p.dirX * m[0][0] + p.dirY * m[1][0] + p.dirZ * m[2][0]);
+        vy = (float)(p.dirX * m[0][1] + p.dirY * m[1][1] + p.dirZ * m[2][1]);
+    }
+    if (vx * vx + vy * vy > ORIENT_MIN_LENGTH_SQ) q->rotZ = std::atan2(vy, vx) * ANGLE_TO_DEGREES;
+}
+
+// False when the particle is dropped; then *q is not fully written.
+bool ProjectParticle(const Viewer& v, const RenderSettings& settings, const ParticleState& p, DrawParticle* q)
+{
+    ScreenPoint at;
+    if (v.camera->hasCamera) {
+        const Point3 c = ToCamera(*v.camera, p.x, p.y, p.z);
+        if (c.z < PROJECTION_MIN_DEPTH) return false;
+        at = CameraPoint(v, c);
+    } else {
+        at = OwnPoint(v, p.x, p.y, p.z);
+    }
+    q->size = at.scale * p.size;
+    q->alpha = p.opacity;
+    if (!(q->size > VISIBLE_MIN_SIZE && q->alpha > VISIBLE_MIN_ALPHA)) return false;
+    q->sx = at.sx;
+    q->sy = at.sy;
+    q->depth = at.depth;
+    q->lineWidth = at.scale * p.lineWidth;
+    q->r = p.red;
+    q->g = p.green;
+    q->b = p.blue;
+    q->birthTime = p.birthTime;
+    q->frameRandom = p.frameRandom;
+    q->spriteIndex = -1;
+    Orient(v, settings, p, q);
+    q->cocRadius = CircleOfConfusion(*v.camera, settings, at.depth);
+    q->trail.reserve(p.trail.size());
+    for (const Point3& t : p.trail) {
+        const ScreenPoint s = ClampedPoint(v, t.x, t.y, t.z);
+        q->trail.push_back(Point2{s.sx, s.sy});
+    }
+    if (settings.autoOrient) AutoOrient(v, p, q);
+    return true;
+}
+
+}  // namespace
+
+void ProjectParticles(const std::vector<ParticleState>& particles, const CameraView& camera,
+                      const RenderSettings& settings, DrawParticle* slots, uint8_t* keep)
+{
+    const Viewer v = MakeViewer(camera, settings);
+    const int64_t n = (int64_t)particles.size();
+    // An exception may not leave a parallel region; an allocation failure is raised after the join.
+    std::atomic<bool> outOfMemory{false};
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 0; i < n; ++i) {
+        try {
+            DrawParticle q{};
+            if (ProjectParticle(v, settings, particles[i], &q)) {
+                slots[i] = std::move(q);
+                keep[i] = 1;
+            }
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+    }
+    if (outOfMemory) throw std::bad_alloc();
+}
+
+void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy)
+{
+    if (!(dsx < 0.999f || dsy < 0.999f)) return;
+    const float lengths = std::fmin(dsx, dsy);
+    for (DrawParticle& q : drawables) {
+        q.sx *= dsx;
+        q.sy *= dsy;
+        q.size *= lengths;
+        q.lineWidth *= lengths;
+        q.cocRadius *= lengths;
+        for (Point2& t : q.trail) {
+            t.x *= dsx;
+            t.y *= dsy;
+        }
+    }
+}
+
+Point2 ProjectPoint(const Point3& point, const CameraView& camera, const RenderSettings& settings)
+{
+    const Viewer v = MakeViewer(camera, settings);
+    const ScreenPoint s = ClampedPoint(v, point.x, point.y, point.z);
+    const float dsx = settings.downsampleX > 0.001f ? settings.downsampleX : 1.0f;
+    const float dsy = settings.downsampleY > 0.001f ? settings.downsampleY : 1.0f;
+    return Point2{s.sx * dsx, s.sy * dsy};
+}

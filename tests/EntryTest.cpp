@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include "app/host/Host.h"
+#include "host/CommandGuard.h"
+#include "host/Commands.h"
+#include "params/ParamIndex.h"
+#include "raster/gpu/GpuState.h"
+
+namespace {
+
+constexpr const char* ABOUT_TEXT = "Morvix v1.2\rLayer-driven particle system. Brightness controls emission.";
+
+struct Entry : ::testing::Test {
+    Host host;
+    void SetUp() override { LoadPlugin(host, MORVIX_TEST_PLUGIN); }
+    void TearDown() override { EXPECT_EQ(Outstanding(host), std::vector<std::string>{}); }
+
+    // Sends cmd with out_data filled with a sentinel; out is what the effect left in it.
+    PF_Err SendOverSentinel(A_long cmd, void* extra, PF_OutData& out)
+    {
+        PF_InData in = BaseInData(host);
+        std::memset(&out, 0xA5, sizeof out);
+        std::vector<PF_ParamDef*> params = ParamPointers(host);
+        return SendCommand(host, static_cast<PF_Cmd>(cmd), in, out, params.data(), nullptr, extra);
+    }
+};
+
+bool IsSentinel(const PF_OutData& out)
+{
+    PF_OutData sentinel;
+    std::memset(&sentinel, 0xA5, sizeof sentinel);
+    return std::memcmp(&out, &sentinel, sizeof out) == 0;
+}
+
+}  // namespace
+
+TEST_F(Entry, EnumerationNamesTheEffect)
+{
+    const EnumerationRecord& e = host.enumeration;
+    EXPECT_EQ(e.calls, 1);
+    EXPECT_EQ(e.name, "Morvix");
+    EXPECT_EQ(e.matchName, "Narvo_Morvix");
+    EXPECT_EQ(e.category, "Simulation");
+    EXPECT_EQ(e.entryPoint, "EffectMain");
+    EXPECT_EQ(e.kind, PF_FourCC("eFKT"));
+    EXPECT_EQ(e.apiMajor, 13);
+    EXPECT_EQ(e.apiMinor, 28);
+    EXPECT_EQ(e.reservedInfo, 8);
+}
+
+TEST_F(Entry, CommandsWithoutWorkSucceedAndLeaveOutDataUntouched)
+{
+    PF_UserChangedParamExtra otherParam{PARAM_SCATTER};
+    struct Case {
+        A_long cmd;
+        void* extra;
+    };
+    const Case cases[] = {
+        {PF_Cmd_SEQUENCE_SETUP, nullptr},  {PF_Cmd_SEQUENCE_SETDOWN, nullptr},   {PF_Cmd_FRAME_SETUP, nullptr},
+        {PF_Cmd_UPDATE_PARAMS_UI, nullptr}, {PF_Cmd_SMART_PRE_RENDER, nullptr}, {PF_Cmd_SMART_RENDER, nullptr},
+        {PF_Cmd_USER_CHANGED_PARAM, nullptr}, {PF_Cmd_USER_CHANGED_PARAM, &otherParam},
+        {PF_Cmd_NUM_CMDS, nullptr},        {99, nullptr},                        {-1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        PF_OutData out;
+        EXPECT_EQ(SendOverSentinel(c.cmd, c.extra, out), PF_Err_NONE);
+        EXPECT_TRUE(IsSentinel(out));
+    }
+}
+
+TEST_F(Entry, GlobalSetupReportsVersionAndFlagsAndAsksForAnIdOnlyWhereItCan)
+{
+    struct Case {
+        const char* what;
+        bool premiere;
+        bool withoutUtilitySuite;
+        bool registers;
+    };
+    const Case cases[] = {
+        {"compositor", false, false, true},
+        {"video editor", true, false, false},
+        {"no utility suite", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host fresh;
+        if (c.premiere) BehaveAsPremiere(fresh);
+        if (c.withoutUtilitySuite) fresh.faults.withheldSuites.insert(kAEGPUtilitySuite);
+        LoadPlugin(fresh, MORVIX_TEST_PLUGIN);
+        GlobalSetup(fresh);  // also checks version and flags against the property list
+        EXPECT_EQ(fresh.globalOutData.my_version, 0x00090001u);
+        EXPECT_EQ(fresh.globalOutData.out_flags, 0x02008004);
+        EXPECT_EQ(fresh.globalOutData.out_flags2, 0x08080002);
+        EXPECT_EQ(fresh.aegpRegistrations, c.registers ? std::vector<std::string>{"Morvix"}
+                                                       : std::vector<std::string>{});
+        EXPECT_EQ(Outstanding(fresh), std::vector<std::string>{});
+    }
+}
+
+TEST_F(Entry, AboutShowsNameVersionAndDescription) { EXPECT_EQ(About(host), ABOUT_TEXT); }
+
+TEST_F(Entry, AboutUnderTheVideoEditorWritesNothing)
+{
+    BehaveAsPremiere(host);
+    PF_OutData out;
+    EXPECT_EQ(SendOverSentinel(PF_Cmd_ABOUT, nullptr, out), PF_Err_NONE);
+    EXPECT_TRUE(IsSentinel(out));
+}
+
+TEST_F(Entry, AboutWithoutTheTextSuiteFailsWithBadCallbackParam)
+{
+    for (bool noBasicSuite : {false, true}) {
+        SCOPED_TRACE(noBasicSuite);
+        host.faults = {};
+        if (noBasicSuite)
+            host.faults.noBasicSuite = true;
+        else
+            host.faults.withheldSuites.insert(kPFANSISuite);
+        PF_InData in = BaseInData(host);
+        PF_OutData out{};
+        EXPECT_EQ(SendCommand(host, PF_Cmd_ABOUT, in, out, nullptr, nullptr, nullptr), PF_Err_BAD_CALLBACK_PARAM);
+        EXPECT_EQ(out.return_msg[0], '\0');
+    }
+}
+
+TEST_F(Entry, SetdownBeforeAnyRenderAndTwiceSucceedsAndSetupMayFollow)
+{
+    GlobalSetup(host);
+    GlobalSetdown(host);
+    GlobalSetdown(host);
+    GlobalSetup(host);
+    EXPECT_EQ(host.aegpRegistrations.size(), 2u);
+}
+
+TEST(CommandGuard, ThrownCodesPassAndOtherExceptionsBecomeStructDamaged)
+{
+    EXPECT_EQ(RunGuarded([] { return PF_Err(7); }), 7);
+    EXPECT_EQ(RunGuarded([]() -> PF_Err { throw A_long(PF_Err_OUT_OF_MEMORY); }), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(RunGuarded([]() -> PF_Err { throw PF_Err_BAD_CALLBACK_PARAM; }), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(RunGuarded([]() -> PF_Err { throw std::bad_alloc(); }), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(RunGuarded([]() -> PF_Err { throw std::runtime_error("x"); }), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    EXPECT_EQ(RunGuarded([]() -> PF_Err { throw "text"; }), PF_Err_INTERNAL_STRUCT_DAMAGED);
+}
+
+namespace {
+
+// Card objects that note their release in a shared log.
+template <typename Interface>
+struct LoggedRelease : Interface {
+    std::vector<std::string>* log;
+    const char* name;
+    LoggedRelease(std::vector<std::string>* l, const char* n) : log(l), name(n) {}
+    UINT Release() override
+    {
+        log->push_back(name);
+        return 0;
+    }
+};
+
+struct LoggedBlob : LoggedRelease<ID3DBlob> {
+    using LoggedRelease::LoggedRelease;
+    const void* GetBufferPointer() override { return nullptr; }
+    size_t GetBufferSize() override { return 0; }
+};
+
+}  // namespace
+
+TEST(GlobalSetdown, ReleasesTheCardObjectsInOrderAndClearsTheFlags)
+{
+    std::vector<std::string> log;
+    LoggedRelease<ID3D11ComputeShader> shader(&log, "shader");
+    LoggedBlob blob(&log, "blob");
+    LoggedRelease<ID3D11DeviceContext> context(&log, "context");
+    LoggedRelease<ID3D11Device> device(&log, "device");
+    g_computeShader = &shader;
+    g_shaderBlob = &blob;
+    g_context = &context;
+    g_device = &device;
+    g_gpuInitTried = 1;
+    g_gpuReady = 1;
+
+    EXPECT_EQ(GlobalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(log, (std::vector<std::string>{"shader", "blob", "context", "device"}));
+    EXPECT_EQ(g_computeShader, nullptr);
+    EXPECT_EQ(g_shaderBlob, nullptr);
+    EXPECT_EQ(g_context, nullptr);
+    EXPECT_EQ(g_device, nullptr);
+    EXPECT_EQ(g_gpuInitTried, 0);
+    EXPECT_EQ(g_gpuReady, 0);
+
+    EXPECT_EQ(GlobalSetdown(), PF_Err_NONE);
+    EXPECT_EQ(log.size(), 4u);
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include "app/info/InfoCommand.h"
+#include "params/ParamIndex.h"
+
+namespace {
+
+nlohmann::json InfoJson()
+{
+    std::ostringstream out, err;
+    EXPECT_EQ(RunInfo({MORVIX_TEST_PLUGIN, true}, out, err), 0) << err.str();
+    return nlohmann::json::parse(out.str());
+}
+
+}  // namespace
+
+TEST(InfoCommand, JsonDescribesIdentityPropertyListAndParameters)
+{
+    nlohmann::json info = InfoJson();
+    EXPECT_EQ(info["name"], "Morvix");
+    EXPECT_EQ(info["matchName"], "Narvo_Morvix");
+    EXPECT_EQ(info["category"], "Simulation");
+    EXPECT_EQ(info["version"], "1.2");
+    EXPECT_EQ(info["outFlags"], 0x02008004);
+    EXPECT_EQ(info["outFlags2"], 0x08080002);
+    EXPECT_EQ(info["about"], "Morvix v1.2\rLayer-driven particle system. Brightness controls emission.");
+    EXPECT_EQ(info["pipl"].get<std::string>().size(), 564u);
+    EXPECT_EQ(info["pipl"].get<std::string>().substr(0, 20), "0100000000000c000000");
+
+    const nlohmann::json& params = info["params"];
+    ASSERT_EQ(params.size(), size_t(PARAM_COUNT));
+    for (size_t i = 0; i < params.size(); ++i) EXPECT_EQ(params[i]["index"], i);
+    EXPECT_EQ(params[PARAM_SHAPE]["choices"].size(), 9u);
+    EXPECT_EQ(params[PARAM_SHAPE]["choices"][1], "Soft Circle");
+    EXPECT_EQ(params[PARAM_SHAPE]["default"], 2);
+    EXPECT_EQ(params[PARAM_CONTROL_NULLS]["type"], "button");
+    EXPECT_EQ(params[PARAM_CONTROL_NULLS]["label"], "Create Nulls");
+    EXPECT_EQ(params[PARAM_SCATTER]["validMax"], 200.0);
+    EXPECT_EQ(params[PARAM_SCATTER]["sliderMax"], 100.0);
+    EXPECT_EQ(params[PARAM_SCATTER]["percent"], true);
+    EXPECT_EQ(params[PARAM_TURBULENCE_SCALE]["validMin"], 0.1);
+    EXPECT_EQ(params[PARAM_COLOR_GRADIENT]["default"], "0%,50%,100%");
+    EXPECT_EQ(params[PARAM_COLOR_GRADIENT]["uiWidth"], 200);
+    EXPECT_EQ(params[PARAM_SWIRL_ANGLE]["type"], "angle");
+    EXPECT_EQ(params[PARAM_SOURCE_LAYER]["default"], "own layer");
+
+    // Keys that do not apply to a type are left out.
+    for (const char* key : {"default", "choices", "label", "validMin", "precision"})
+        EXPECT_FALSE(params[PARAM_GROUP_CAMERA_END].contains(key)) << key;
+    for (const char* key : {"choices", "label"}) EXPECT_FALSE(params[PARAM_TRANSFORM].contains(key)) << key;
+    for (const char* key : {"label", "validMin", "percent"}) EXPECT_FALSE(params[PARAM_SHAPE].contains(key)) << key;
+    EXPECT_FALSE(params[PARAM_SWIRL_ANGLE].contains("sliderMin"));
+}
+
+TEST(InfoCommand, TextAndErrors)
+{
+    std::ostringstream out, err;
+    ASSERT_EQ(RunInfo({MORVIX_TEST_PLUGIN, false}, out, err), 0) << err.str();
+    for (const char* text : {"version    1.2\n", "  Layer-driven particle system.", "property list (282 bytes):",
+                             "'eMNA' id 0 length 16  match name: counted string \"Narvo_Morvix\"", "parameters (88):",
+                             " 13  angle            \"Swirl Angle\"            default 0 degrees"})
+        EXPECT_NE(out.str().find(text), std::string::npos) << text;
+
+    std::ostringstream none, message;
+    EXPECT_EQ(RunInfo({"/nonexistent/Morvix.aex", false}, none, message), 1);
+    EXPECT_EQ(none.str(), "");
+    EXPECT_EQ(message.str(), "morvix info: /nonexistent/Morvix.aex: no such file (expected a plug-in file)\n");
+}

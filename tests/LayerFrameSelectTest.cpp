@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <deque>
+#include <vector>
+#include "params/ParamIndex.h"
+#include "raster/LayerFrameCache.h"
+
+namespace {
+
+// Hands out 1 x 1 frames of "Custom Layer" whose red channel is the frame time, and records
+// every checkout and check-in.
+struct FrameHost {
+    bool refuse = false;
+    bool noPixels = false;
+    std::deque<std::vector<uint8_t>> pixels;
+    std::vector<int32_t> checkoutTimes;
+    std::vector<void*> checkedOut, checkedIn;
+    int32_t attempts = 0;
+    PF_InData in_data{};
+
+    static FrameHost& Of(PF_ProgPtr ref) { return *static_cast<FrameHost*>(ref); }
+
+    static PF_Err Checkout(PF_ProgPtr ref, PF_ParamIndex index, A_long t, A_long, A_u_long, PF_ParamDef* param)
+    {
+        FrameHost& host = Of(ref);
+        ++host.attempts;
+        if (host.refuse || index != PARAM_CUSTOM_LAYER) return PF_Err_BAD_CALLBACK_PARAM;
+        *param = PF_ParamDef{};
+        host.checkoutTimes.push_back(t);
+        if (!host.noPixels) {
+            host.pixels.push_back({255, (uint8_t)t, 0, 0});
+            param->u.ld.data = host.pixels.back().data();
+            param->u.ld.width = param->u.ld.height = 1;
+            param->u.ld.rowbytes = 4;
+        }
+        host.checkedOut.push_back(param->u.ld.data);
+        return PF_Err_NONE;
+    }
+
+    static PF_Err Checkin(PF_ProgPtr ref, PF_ParamDef* param)
+    {
+        Of(ref).checkedIn.push_back(param->u.ld.data);
+        return PF_Err_NONE;
+    }
+
+    FrameHost(int32_t totalTime, uint32_t timeScale)
+    {
+        in_data.effect_ref = this;
+        in_data.inter.checkout_param = Checkout;
+        in_data.inter.checkin_param = Checkin;
+        in_data.total_time = totalTime;
+        in_data.time_scale = timeScale;
+        in_data.time_step = 1;
+        in_data.current_time = 7;
+    }
+};
+
+std::vector<DrawParticle> Records(const std::vector<float>& frameRandoms)
+{
+    std::vector<DrawParticle> list(frameRandoms.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        list[i].frameRandom = frameRandoms[i];
+        list[i].spriteIndex = -1;
+    }
+    return list;
+}
+
+RenderSettings Settings(int32_t timeType)
+{
+    RenderSettings s{};
+    s.timeType = timeType;
+    s.shape = SHAPE_LAYER;
+    return s;
+}
+
+}  // namespace
+
+TEST(SelectLayerFrames, CurrentTimeSharesOneCheckout)
+{
+    FrameHost host(30, 30);
+    auto list = Records({0.1f, 0.5f, 0.9f});
+    LayerFrameCache cache;
+    SelectLayerFrames(list, Settings(TIME_CURRENT), &host.in_data, &cache);
+    EXPECT_EQ(host.checkoutTimes, std::vector<int32_t>{7});
+    for (const DrawParticle& d : list) EXPECT_EQ(d.spriteIndex, 0);
+    ReleaseLayerFrames(cache);
+    EXPECT_EQ(host.checkedIn, host.checkedOut);
+    EXPECT_TRUE(cache.frames.empty());
+}
+
+// Random still frames of a 1024-unit layer: t = trunc(1023 x frameRandom). Distinct times are
+// fetched once each in list order and handed back in that order.
+TEST(SelectLayerFrames, FetchesEachDistinctTimeOnceAndReturnsThemInOrder)
+{
+    FrameHost host(1024, 1024);
+    auto list = Records({512.0f / 1023.0f, 3.0f / 1023.0f, 512.0f / 1023.0f, 1.0f});
+    LayerFrameCache cache;
+    SelectLayerFrames(list, Settings(TIME_RANDOM_STILL), &host.in_data, &cache);
+    EXPECT_EQ(host.checkoutTimes, (std::vector<int32_t>{512, 3, 1023}));
+    const int32_t expected[] = {0, 1, 0, 2};
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].spriteIndex, expected[i]) << i;
+    EXPECT_EQ(static_cast<uint8_t*>(cache.frames[1].data)[1], 3);
+    ReleaseLayerFrames(cache);
+    EXPECT_EQ(host.checkedIn, host.checkedOut);
+}
+
+// Random play-once at the effect's start with a 1024-unit layer: t = trunc(1024 x frameRandom).
+// After 200 frames no more checkouts; later times take the nearest later held frame, or the latest.
+TEST(SelectLayerFrames, CapsHeldFramesAtTwoHundred)
+{
+    FrameHost host(1024, 1024);
+    std::vector<float> randoms;
+    for (int k = 0; k < LAYER_FRAME_LIMIT; ++k) randoms.push_back((float)(2 * k) / 1024.0f);
+    randoms.push_back(5.0f / 1024.0f);
+    randoms.push_back(1000.0f / 1024.0f);
+    randoms.push_back(4.0f / 1024.0f);
+    auto list = Records(randoms);
+    LayerFrameCache cache;
+    SelectLayerFrames(list, Settings(TIME_RANDOM_ONCE), &host.in_data, &cache);
+    EXPECT_EQ(host.checkoutTimes.size(), (size_t)LAYER_FRAME_LIMIT);
+    EXPECT_EQ(list[200].spriteIndex, 3);    // t 5 -> held 6
+    EXPECT_EQ(list[201].spriteIndex, 199);  // t 1000 -> latest held, 398
+    EXPECT_EQ(list[202].spriteIndex, 2);    // t 4 is held
+}
+
+TEST(SelectLayerFrames, RecordsWithoutFramesAreRetriedAndNothingStaysCheckedOut)
+{
+    for (const bool refuse : {true, false}) {
+        FrameHost host(30, 30);
+        host.refuse = refuse;
+        host.noPixels = !refuse;
+        auto list = Records({0.1f, 0.1f});
+        {
+            LayerFrameCache cache;
+            SelectLayerFrames(list, Settings(TIME_CURRENT), &host.in_data, &cache);
+            EXPECT_TRUE(cache.frames.empty());
+        }
+        EXPECT_EQ(host.attempts, 2) << refuse;
+        EXPECT_EQ(host.checkedIn, host.checkedOut) << refuse;
+        for (const DrawParticle& d : list) EXPECT_EQ(d.spriteIndex, -1);
+    }
+}
+
+TEST(SelectLayerFrames, PlayedOutRecordsFetchNothing)
+{
+    FrameHost host(10, 30);
+    RenderSettings s = Settings(TIME_BIRTH_ONCE);
+    s.timeSeconds = 1.0f;
+    auto list = Records({0.5f});
+    LayerFrameCache cache;
+    SelectLayerFrames(list, s, &host.in_data, &cache);
+    EXPECT_EQ(host.attempts, 0);
+    EXPECT_EQ(list[0].spriteIndex, -1);
+}
+
+TEST(SelectLayerFrames, ACacheLeftUnreleasedChecksItsFramesIn)
+{
+    FrameHost host(30, 30);
+    auto list = Records({0.1f});
+    {
+        LayerFrameCache cache;
+        SelectLayerFrames(list, Settings(TIME_CURRENT), &host.in_data, &cache);
+    }
+    EXPECT_EQ(host.checkedIn.size(), 1u);
+    EXPECT_EQ(host.checkedIn, host.checkedOut);
+}

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <optional>
+#include <sstream>
+#include "app/project/ProjectSession.h"
+#include "app/render/CameraLayer.h"
+#include "app/render/RenderArgs.h"
+#include "app/render/RenderCommand.h"
+#include "app/render/RenderHost.h"
+#include "tests/ProjectFixture.h"
+
+namespace {
+
+// Particles from a small orange solid to a larger blue one, all at depth 0 (no scatter or
+// turbulence, flat layers), swirled on the way. cameraLayer is inserted as the topmost layer.
+std::string FixtureProject(const std::string& cameraLayer = "", const std::string& extraParams = "")
+{
+    return R"json({"composition": {"width": 64, "height": 48, "frameRate": 30, "duration": 0.1},
+  "layers": [)json" + (cameraLayer.empty() ? "" : cameraLayer + ",") + R"json(
+    {"name": "A", "solid": [1, 0.6, 0.2, 1], "width": 24, "height": 16},
+    {"name": "B", "solid": [0.2, 0.6, 1, 1], "width": 40, "height": 30}],
+  "effect": {"params": {"Source Layer (A)": "A", "Target Layer (B)": "B", "Transform": 40,
+    "Swirl Angle": 60, "Density": 300, "Size": 2.5, "Size Variation": 30,
+    "A Thickness": 0, "B Thickness": 0)json" + extraParams + "}}}";
+}
+
+// A started host with the project bound and the render suites offered.
+struct RenderRun {
+    Host host;
+    std::optional<ProjectSession> session;
+
+    explicit RenderRun(const std::string& projectPath, bool premiere = false)
+    {
+        if (premiere) BehaveAsPremiere(host);
+        RegisterCameraLayerKind();
+        Project project = LoadProject(projectPath);
+        StartTestPlugin(host);
+        session.emplace(host, std::move(project), std::vector<ParamOverride>{});
+        PrepareRenderHost(*session);
+    }
+
+    OutputWorld Frame(int frame, int depth = 32, Downsample downsample = {1, 1})
+    {
+        return RenderProjectFrame(*session, frame, RenderOptions{PixelFormatForDepth(depth), downsample});
+    }
+};
+
+OutputWorld RenderFixture(const std::string& json, bool premiere = false)
+{
+    ProjectFolder folder;
+    RenderRun run(folder.Write("p.json", json), premiere);
+    return run.Frame(1);
+}
+
+// The float pixels of a world without its row padding.
+std::vector<float> Pixels(const OutputWorld& output)
+{
+    std::vector<float> pixels;
+    for (int y = 0; y < output.world.height; ++y) {
+        const float* row = reinterpret_cast<const float*>(static_cast<const char*>(output.world.data) +
+                                                          (size_t)y * output.world.rowbytes);
+        pixels.insert(pixels.end(), row, row + output.world.width * 4);
+    }
+    return pixels;
+}
+
+struct Coverage {
+    double alpha = 0, x = 0, y = 0;  // total alpha and its centroid
+};
+
+Coverage Measure(const OutputWorld& output)
+{
+    std::vector<float> p = Pixels(output);
+    Coverage c;
+    for (int y = 0; y < output.world.height; ++y)
+        for (int x = 0; x < output.world.width; ++x) {
+            double a = p[((size_t)y * output.world.width + x) * 4];
+            c.alpha += a, c.x += a * x, c.y += a * y;
+        }
+    if (c.alpha > 0) c.x /= c.alpha, c.y /= c.alpha;
+    return c;
+}
+
+const char* const MOVED_CAMERA = R"({"name": "Camera", "camera": {"position": [40, 20, -300], "pointOfInterest": [32, 24, 0]}})";
+
+}  // namespace
+
+TEST(RenderCommand, DefaultCameraReproducesTheNoCameraPicture)
+{
+    const std::vector<float> plain = Pixels(RenderFixture(FixtureProject()));
+    ASSERT_GT(Measure(RenderFixture(FixtureProject())).alpha, 10.0) << "the fixture draws particles";
+    // The default camera of the 64 x 48 composition, left to its defaults and spelled out with
+    // another zoom: particles at depth 0 land where the effect's own perspective puts them.
+    for (const char* camera : {R"({"name": "Camera", "camera": {}})",
+                               R"({"name": "Camera", "camera": {"zoom": 800, "position": [32, 24, -800],
+                                   "pointOfInterest": [32, 24, 0]}})"})
+        EXPECT_TRUE(Pixels(RenderFixture(FixtureProject(camera))) == plain) << camera;
+    EXPECT_FALSE(Pixels(RenderFixture(FixtureProject(MOVED_CAMERA))) == plain) << "the camera is used";
+}
+
+TEST(RenderCommand, PremiereRendersWithoutTheCamera)
+{
+    ProjectFolder folder;
+    RenderRun run(folder.Write("p.json", FixtureProject(MOVED_CAMERA)), true);
+    EXPECT_TRUE(Pixels(run.Frame(1)) == Pixels(RenderFixture(FixtureProject())));
+    for (const auto& [suite, count] : run.host.ledger.suites)
+        EXPECT_TRUE(suite.rfind("\"AEGP ", 0) != 0 || count.acquired == 0) << suite << " was handed out";
+}
+
+TEST(RenderCommand, CameraStreamsAndLayerCheckoutsAreAllReturned)
+{
+    ProjectFolder folder;
+    const char* camera = R"({"name": "Camera", "camera": {"depthOfField": true, "focusDistance": 300, "aperture": 60}})";
+    RenderRun run(folder.Write("p.json", FixtureProject(camera, R"(, "Depth of Field": true)")));
+    for (int depth : {8, 16, 32}) run.Frame(0, depth);  // throws on anything left borrowed or unwritten
+    const Ledger& ledger = run.host.ledger;
+    // Depth of field reads four streams a frame: the switch, focus distance, aperture and zoom.
+    EXPECT_EQ(ledger.objects.at("stream").acquired, 12);
+    EXPECT_EQ(ledger.objects.at("stream").released, 12);
+    EXPECT_EQ(ledger.objects.at("stream value").released, 12);
+    EXPECT_GT(ledger.checkouts, 0);
+    EXPECT_EQ(ledger.checkouts, ledger.checkins);
+}
+
+TEST(RenderCommand, HalfResolutionHalvesTheFrame)
+{
+    ProjectFolder folder;
+    RenderRun run(folder.Write("p.json", FixtureProject()));
+    Coverage full = Measure(run.Frame(1));
+    OutputWorld half = run.Frame(1, 32, {2, 2});
+    EXPECT_EQ(half.world.width, 32);
+    EXPECT_EQ(half.world.height, 24);
+    Coverage small = Measure(half);
+    EXPECT_NEAR(small.x, full.x / 2, 0.75);
+    EXPECT_NEAR(small.y, full.y / 2, 0.75);
+    EXPECT_NEAR(small.alpha / full.alpha, 0.25, 0.08);
+}
+
+TEST(RenderCommand, WritesEveryFrameBesideTheProjectAndAContactSheet)
+{
+    ProjectFolder folder;
+    const std::string project = folder.Write("p.json", FixtureProject());
+    RenderCommandOptions options;
+    options.project = project;
+    options.pluginPath = MORVIX_TEST_PLUGIN;
+    options.contactSheet = (folder.dir / "sheet.png").string();
+    std::ostringstream out, err;
+    ASSERT_EQ(RunRender(options, out, err), 0) << err.str();
+    for (const char* name : {"p_0000.png", "p_0001.png", "p_0002.png", "sheet.png"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder.dir / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(folder.dir / "p_0003.png"));
+    EXPECT_EQ(err.str(), "") << "progress only on a terminal";
+}
+
+TEST(RenderCommand, BadOptionsAreReportedBeforeAnythingIsWritten)
+{
+    struct Case {
+        void (*set)(RenderCommandOptions&);
+        const char* expected;
+    };
+    const Case cases[] = {
+        {[](RenderCommandOptions& o) { o.output = "one.png"; }, "names one file, but frames 0-2"},
+        {[](RenderCommandOptions& o) { o.output = "f_####.png", o.depth = 32; }, "PNG cannot hold 32-bit"},
+        {[](RenderCommandOptions& o) { o.output = "f_####.exr"; }, "EXR cannot hold 8-bit"},
+        {[](RenderCommandOptions& o) { o.output = "f_%q.png"; }, "only %d, %Nd and %0Nd"},
+        {[](RenderCommandOptions& o) { o.frame = 3; }, "frame 3 is outside the composition's frames 0-2"},
+        {[](RenderCommandOptions& o) { o.frames = "2-1"; }, "the last frame comes before the first"},
+        {[](RenderCommandOptions& o) { o.contactSheet = "s.jpg"; }, "expected a .png file"},
+        {[](RenderCommandOptions& o) { o.sets = {"Transfrom=50"}; }, "Transform"},
+        {[](RenderCommandOptions& o) { o.downsample = "0"; }, "--downsample"},
+    };
+    for (const Case& c : cases) {
+        ProjectFolder folder;
+        RenderCommandOptions options;
+        options.project = folder.Write("p.json", FixtureProject());
+        options.pluginPath = MORVIX_TEST_PLUGIN;
+        c.set(options);
+        if (!options.output.empty()) options.output = (folder.dir / options.output).string();
+        std::ostringstream out, err;
+        EXPECT_EQ(RunRender(options, out, err), 1) << c.expected;
+        EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.dir), {}), 1) << "only p.json remains";
+    }
+}
+
+TEST(RenderCommand, FrameRanges)
+{
+    const std::pair<const char*, FrameRange> good[] = {{"3-10", {3, 10}}, {"5", {5, 5}}, {"0-0", {0, 0}}};
+    for (auto [text, range] : good) {
+        EXPECT_EQ(ParseFrameRange(text).first, range.first) << text;
+        EXPECT_EQ(ParseFrameRange(text).last, range.last) << text;
+    }
+    for (const char* bad : {"", "-", "3-", "-4", "a-b", "10-3", "1-2-3", "1.5-3", " 1-2"})
+        EXPECT_THROW(ParseFrameRange(bad), std::invalid_argument) << "'" << bad << "'";
+}

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+#include "app/host/Host.h"
+#include "app/host/HostServices.h"
+#include "params/ParamIndex.h"
+#include "particles/SolidEndpointPass.h"
+#include "tests/LayerFrameBuffers.h"
+
+namespace {
+
+typedef Pixel8Traits T;
+
+// A host that hands out layer A (index 2) and layer B (index 3) as 8-bit buffers.
+struct PlaneHost {
+    Host host;
+    std::unique_ptr<TestBuffer> a, b;
+    PF_InData in_data{};
+
+    PlaneHost(int32_t wl, int32_t hl)
+    {
+        host.params.resize(PARAM_COUNT);
+        for (PF_ParamDef& p : host.params) p.param_type = PF_Param_LAYER;
+        a = Pattern(wl, hl, 0.0f);
+        b = Pattern(wl, hl, 1.0f);
+        host.checkoutHook = [this](Host&, const CheckoutRequest& r, PF_ParamDef& param) {
+            if (r.index == PARAM_SOURCE_LAYER) param.u.ld = a->world;
+            if (r.index == PARAM_TARGET_LAYER) param.u.ld = b->world;
+            return PF_Err_NONE;
+        };
+        in_data = BaseInData(host);
+    }
+
+    // Opaque, every pixel different; blue tells A (0) from B (1).
+    static std::unique_ptr<TestBuffer> Pattern(int32_t w, int32_t h, float blue)
+    {
+        auto buf = MakeTestBuffer<T>(w, h);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                SetPixel<T>(*buf, x, y, PixelValue{1.0f, (float)(x + 1) / (float)w, (float)(y + 1) / (float)h, blue});
+        return buf;
+    }
+
+    void Run(const RenderSettings& s, TestBuffer& out, const CameraView& camera = CameraView{})
+    {
+        CurrentHostScope scope(host);
+        SolidEndpointPass(s, &in_data, &out.world, PF_PixelFormat_ARGB32, camera);
+        EXPECT_EQ(host.ledger.checkouts, host.ledger.checkins);
+    }
+};
+
+RenderSettings PlaneSettings(int32_t w, int32_t h, float fade, float transform)
+{
+    RenderSettings s{};
+    s.showSolid = true;
+    s.fade = fade;
+    s.transform = transform;
+    s.aScale[0] = s.aScale[1] = s.bScale[0] = s.bScale[1] = 1.0f;
+    s.viewAngle = 40.0f;
+    s.outputWidth = s.fullWidth = w;
+    s.outputHeight = s.fullHeight = h;
+    s.downsampleX = s.downsampleY = 1.0f;
+    return s;
+}
+
+bool SameBytes(const uint8_t* p, const uint8_t* q) { return p[0] == q[0] && p[1] == q[1] && p[2] == q[2] && p[3] == q[3]; }
+
+// Whether the output shows layer buf exactly, shifted by (ox, oy), and nothing outside it.
+bool ExactCopy(const TestBuffer& out, const TestBuffer& buf, int32_t ox, int32_t oy)
+{
+    for (int32_t y = 0; y < out.world.height; ++y)
+        for (int32_t x = 0; x < out.world.width; ++x) {
+            const uint8_t* o = PixelAddress<T>(out.world, x, y);
+            const int32_t u = x - ox, v = y - oy;
+            const bool inside = u >= 0 && u < buf.world.width && v >= 0 && v < buf.world.height;
+            const uint8_t none[4] = {0, 0, 0, 0};
+            if (!SameBytes(o, inside ? PixelAddress<T>(buf.world, u, v) : none)) return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+TEST(SolidEndpointPass, OpacityFollowsTransformAndFade)
+{
+    const struct {
+        bool show;
+        float fade, transform;
+        float alpha;  // of the plane's centre pixel; -1 when nothing is drawn
+        float blue;   // 0 for A, 1 for B
+    } cases[] = {
+        {true, 0.15f, 0.0f, 1.0f, 0.0f},   {true, 0.15f, 0.075f, 0.5f, 0.0f}, {true, 0.15f, 0.5f, -1, 0},
+        {true, 0.15f, 1.0f, 1.0f, 1.0f},   {true, 0.15f, 0.925f, 0.5f, 1.0f}, {true, 0.0f, 0.0f, -1, 0},
+        {false, 0.15f, 0.0f, -1, 0},       {true, 0.9f, 0.25f, 0.5f, 0.0f},   {true, 0.15f, -3.0f, 1.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        PlaneHost ph(6, 4);
+        auto out = MakeTestBuffer<T>(12, 10);
+        RenderSettings s = PlaneSettings(12, 10, c.fade, c.transform);
+        s.showSolid = c.show;
+        ph.Run(s, *out);
+        const PixelValue centre = GetPixel<T>(*out, 6, 5);
+        if (c.alpha < 0) {
+            EXPECT_EQ(centre.a, 0.0f) << c.fade << " " << c.transform;
+            continue;
+        }
+        EXPECT_NEAR(centre.a, c.alpha, 0.005f) << c.fade << " " << c.transform;
+        EXPECT_EQ(centre.b, c.blue) << c.fade << " " << c.transform;
+    }
+}
+
+// At the default placement the layer is centred: an exact copy when the sizes differ by an
+// even number of pixels, resampled half a pixel off otherwise.
+TEST(SolidEndpointPass, DefaultPlacementCopiesTheLayer)
+{
+    PlaneHost ph(6, 4);
+    auto even = MakeTestBuffer<T>(12, 10);
+    ph.Run(PlaneSettings(12, 10, 0.15f, 0.0f), *even);
+    EXPECT_TRUE(ExactCopy(*even, *ph.a, 3, 3));
+
+    auto odd = MakeTestBuffer<T>(11, 10);
+    ph.Run(PlaneSettings(11, 10, 0.15f, 0.0f), *odd);
+    EXPECT_FALSE(ExactCopy(*odd, *ph.a, 3, 3));
+    // Column 3 lies half way between layer columns 0 and 1.
+    const float r0 = GetPixel<T>(*ph.a, 0, 0).r, r1 = GetPixel<T>(*ph.a, 1, 0).r;
+    EXPECT_NEAR(GetPixel<T>(*odd, 3, 3).r, (r0 + r1) * 0.5f, 0.005f);
+    EXPECT_EQ(GetPixel<T>(*odd, 2, 3).a, 0.0f);
+}
+
+// Planes go underneath: an opaque pixel already drawn keeps its colour.
+TEST(SolidEndpointPass, StaysBehindWhatIsDrawn)
+{
+    PlaneHost ph(6, 4);
+    auto out = MakeTestBuffer<T>(12, 10);
+    SetPixel<T>(*out, 5, 5, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
+    ph.Run(PlaneSettings(12, 10, 0.15f, 0.0f), *out);
+    const PixelValue kept = GetPixel<T>(*out, 5, 5);
+    EXPECT_EQ(kept.r, 0.0f);
+    EXPECT_EQ(kept.b, 1.0f);
+    EXPECT_EQ(GetPixel<T>(*out, 6, 5).b, 0.0f);
+}
+
+// Degenerate placements and layers the host cannot give draw nothing, and nothing stays checked out.
+TEST(SolidEndpointPass, SkipsPlanesThatCannotBeDrawn)
+{
+    for (int k = 0; k < 4; ++k) {
+        PlaneHost ph(6, 4);
+        RenderSettings s = PlaneSettings(12, 10, 0.15f, 0.0f);
+        if (k == 0) s.aScale[1] = 0.0f;
+        if (k == 1) s.aScale[0] = s.aScale[1] = 0.0f;
+        if (k == 2) ph.host.faults.refuseCheckout = true;
+        if (k == 3) ph.host.faults.checkoutWithoutPixels = true;
+        auto out = MakeTestBuffer<T>(12, 10);
+        ph.Run(s, *out);
+        EXPECT_TRUE(ExactCopy(*out, *ph.a, 100, 100)) << k;
+    }
+}
+
+// A camera at twice the image-plane distance shows the plane at half size about the centre.
+TEST(SolidEndpointPass, ThroughACamera)
+{
+    PlaneHost ph(8, 8);
+    CameraView camera{};
+    camera.hasCamera = true;
+    for (int i = 0; i < 4; ++i) camera.viewMatrix[i][i] = 1.0;
+    camera.viewMatrix[3][0] = -8.0;
+    camera.viewMatrix[3][1] = -8.0;
+    camera.viewMatrix[3][2] = 200.0;
+    camera.imagePlaneDistance = 100.0;
+    camera.centerX = camera.centerY = 8.0f;
+    auto out = MakeTestBuffer<T>(16, 16);
+    ph.Run(PlaneSettings(16, 16, 0.15f, 0.0f), *out, camera);
+    // Layer corners (4, 4) and (12, 12) land at (6, 6) and (10, 10).
+    EXPECT_EQ(GetPixel<T>(*out, 5, 8).a, 0.0f);
+    EXPECT_EQ(GetPixel<T>(*out, 6, 6).a, 1.0f);
+    EXPECT_NEAR(GetPixel<T>(*out, 6, 6).r, GetPixel<T>(*ph.a, 0, 0).r, 0.005f);
+    EXPECT_NEAR(GetPixel<T>(*out, 9, 9).r, GetPixel<T>(*ph.a, 6, 6).r, 0.005f);
+    EXPECT_EQ(GetPixel<T>(*out, 10, 8).a, 0.0f);
+}
+
+// At half resolution the host's layer buffer is half size and the plane lands in output pixels.
+TEST(SolidEndpointPass, AtHalfResolution)
+{
+    PlaneHost ph(3, 2);
+    RenderSettings s = PlaneSettings(6, 5, 0.15f, 0.0f);
+    s.fullWidth = 12;
+    s.fullHeight = 10;
+    s.downsampleX = s.downsampleY = 0.5f;
+    auto out = MakeTestBuffer<T>(6, 5);
+    ph.Run(s, *out);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            EXPECT_EQ(GetPixel<T>(*out, x, y).a > 0.0f, x >= 2 && x <= 4 && y >= 2 && y <= 3) << x << "," << y;
+}
