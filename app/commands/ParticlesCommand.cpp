@@ -9,6 +9,7 @@
 #include "app/project/FrameCall.h"
 #include "app/project/JsonRead.h"
 #include "app/project/ProjectError.h"
+#include "app/render/CameraLayer.h"
 #include "particles/BuildParticles.h"
 #include "render/MakeRenderSettings.h"
 
@@ -89,6 +90,7 @@ std::string ParticlesCsv(const ParticlesOptions& options, Host& host)
     if (options.threads < 0) throw ProjectError("--threads", std::to_string(options.threads), "expected 1 or more");
     if (options.threads > 0) omp_set_num_threads(options.threads);
 
+    RegisterCameraLayerKind();  // the particles ignore cameras, but projects made to render hold them
     StartPlugin(host, options.pluginPath);
     ProjectSession session(host, LoadProject(options.projectPath), overrides);
     std::vector<ParticleState> particles;
