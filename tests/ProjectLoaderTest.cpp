@@ -67,6 +67,7 @@ TEST_F(ProjectLoaderErrors, NameTheFileTheKeyAndWhatWasExpected)
         {"unknown layer in a parameter", IMAGE_LAYER, R"j({"params": {"Target Layer (B)": "Nobody"}})j", {},
          {"Target Layer (B)", "no layer is named \"Nobody\"", "\"A\""}},
         {"unknown effect layer", IMAGE_LAYER, R"({"layer": "B"})", {}, {"effect.layer", "no layer is named \"B\""}},
+        {"set twice", IMAGE_LAYER, R"({"params": {"#4": 1, "Transform": 2}})", {}, {"Transform", "set as \"#4\""}},
         {"a group", IMAGE_LAYER, R"({"params": {"Motion": 1}})", {}, {"holds no value"}},
         {"keys out of order", IMAGE_LAYER, R"({"params": {"Transform": {"keys": [[1, 0], [0.5, 100]]}}})", {},
          {"keys[1][0]", "later than"}},

@@ -242,15 +242,23 @@ std::vector<ParamTrack> BindParams(const Project& project, const EffectParams& e
                                    const std::vector<ParamOverride>& overrides)
 {
     std::vector<ParamTrack> tracks;
-    auto set = [&](const std::string& name, const nlohmann::json& value, const JsonPlace& place) {
+    std::vector<std::string> names;  // as the project names each track, for a parameter named twice
+    auto set = [&](const std::string& name, const nlohmann::json& value, const JsonPlace& place, bool replace) {
         ParamTrack track = ReadTrack(value, place, effect, RequireParam(effect, name, place), project);
         auto same = std::find_if(tracks.begin(), tracks.end(), [&](const ParamTrack& t) { return t.index == track.index; });
-        if (same != tracks.end()) *same = std::move(track);
-        else tracks.push_back(std::move(track));
+        if (same == tracks.end()) {
+            tracks.push_back(std::move(track));
+            names.push_back(name);
+        } else if (replace) {
+            *same = std::move(track);
+        } else {
+            place.Fail("the same parameter is set as \"" + names[(size_t)(same - tracks.begin())] + "\"; set it once");
+        }
     };
     const JsonPlace params{project.file, "effect.params"};
-    for (auto it = project.params.begin(); it != project.params.end(); ++it) set(it.key(), it.value(), params.Member(it.key()));
-    for (const ParamOverride& o : overrides) set(o.name, o.value, JsonPlace{"--set", o.name});
+    for (auto it = project.params.begin(); it != project.params.end(); ++it)
+        set(it.key(), it.value(), params.Member(it.key()), false);
+    for (const ParamOverride& o : overrides) set(o.name, o.value, JsonPlace{"--set", o.name}, true);
     std::sort(tracks.begin(), tracks.end(), [](const ParamTrack& a, const ParamTrack& b) { return a.index < b.index; });
     return tracks;
 }
