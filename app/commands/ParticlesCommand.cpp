@@ -6,6 +6,7 @@
 #include "app/PluginPath.h"
 #include "app/host/HostError.h"
 #include "app/host/HostServices.h"
+#include "app/movie/MovieLayer.h"
 #include "app/project/FrameCall.h"
 #include "app/project/JsonRead.h"
 #include "app/project/ProjectError.h"
@@ -92,6 +93,7 @@ std::string ParticlesCsv(const ParticlesOptions& options, Host& host)
 
     RegisterCameraLayerKind();  // the particles ignore cameras, but projects made to render hold them
     StartPlugin(host, options.pluginPath);
+    RegisterMovieLayerKind();
     ProjectSession session(host, LoadProject(options.projectPath), overrides);
     std::vector<ParticleState> particles;
     {
