@@ -50,7 +50,7 @@ TEST(SpriteGeometry, DepthOfFieldGrid)
     const struct {
         float coc;
         int32_t grid;
-    } cases[] = {{0.0f, 1}, {0.5f, 1}, {0.6f, 3}, {2.9f, 3}, {3.0f, 4}, {6.0f, 7}, {40.0f, 7}};
+    } cases[] = {{0.0f, 1}, {0.5f, 1}, {0.6f, 3}, {2.9f, 3}, {3.0f, 4}, {6.0f, 7}, {40.0f, 7}, {1e30f, 7}};
     for (const auto& c : cases) {
         SpriteGeometry g{};
         ASSERT_TRUE(MakeSpriteGeometry(Sprite(10, c.coc), 8, 8, &g));
