@@ -7,6 +7,7 @@
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
+#include "render/Angles.h"
 
 namespace {
 
@@ -52,13 +53,12 @@ bool MakeSpriteGeometry(const DrawParticle& p, int32_t wf, int32_t hf, SpriteGeo
     const float aspect = (float)wf / (float)hf;
     g->drawW = aspect < 1.0f ? aspect * d : d;
     g->drawH = aspect < 1.0f ? d : d / aspect;
-    // Oriented as the flat shapes are.
-    const ShapeFrame f = PrepareShape(p, SHAPE_LAYER);
-    if (EdgeOn(f)) return false;
-    g->cx = f.cosX;
-    g->cy = f.cosY;
-    g->cz = f.cosZ;
-    g->sz = f.sinZ;
+    // Oriented as the flat shapes are, and like them not drawn edge-on.
+    g->cx = std::cos(p.rotX * ANGLE_TO_RADIANS);
+    g->cy = std::cos(p.rotY * ANGLE_TO_RADIANS);
+    if (std::fabs(g->cx) < SHAPE_EDGE_ON || std::fabs(g->cy) < SHAPE_EDGE_ON) return false;
+    g->cz = std::cos(p.rotZ * ANGLE_TO_RADIANS);
+    g->sz = std::sin(p.rotZ * ANGLE_TO_RADIANS);
     g->unitsU = (float)wf / g->drawW;
     g->unitsV = (float)hf / g->drawH;
     g->coc = p.cocRadius;
