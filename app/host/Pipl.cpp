@@ -6,13 +6,6 @@
 
 namespace {
 
-std::string Hex(A_u_long value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // Little-endian reads with the offset checked against the list's end.
@@ -100,11 +93,11 @@ std::string PropertyValueText(const PiplProperty& p)
         }
         if (p.key == PIPL_KEY_INFO_FLAGS) {
             RequireLength(p, 2);
-            return Hex(LittleEndian(p.data, 0, 2));
+            return HexWord(LittleEndian(p.data, 0, 2));
         }
         if (p.key == PIPL_KEY_RESERVED_INFO) return std::to_string(LongValue(p));
         if (p.key == PIPL_KEY_EFFECT_VERSION || p.key == PIPL_KEY_OUT_FLAGS || p.key == PIPL_KEY_OUT_FLAGS2)
-            return Hex(static_cast<A_u_long>(LongValue(p)));
+            return HexWord(static_cast<A_u_long>(LongValue(p)));
     } catch (const HostError& error) {
         return std::string("undecodable: ") + error.what();
     }
@@ -150,10 +143,17 @@ void CompareNumber(const char* source, const char* field, A_long pipl, A_long ot
 
 void CompareFlags(const char* source, const char* field, A_u_long pipl, A_u_long other)
 {
-    if (pipl != other) Disagreement(source, field, Hex(pipl), Hex(other));
+    if (pipl != other) Disagreement(source, field, HexWord(pipl), HexWord(other));
 }
 
 }  // namespace
+
+std::string HexWord(A_u_long value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
 
 std::string FourCCText(A_long code)
 {
