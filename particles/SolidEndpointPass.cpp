@@ -16,8 +16,6 @@ constexpr float PLANE_MIN_FADE = 0.001f;
 constexpr float PLANE_MAX_FADE = 0.5f;
 constexpr float PLANE_MIN_OPACITY = 0.001f;
 
-float UsableFactor(float downsample) { return downsample > 0.001f ? downsample : 1.0f; }
-
 struct PlaneOpacities {
     float a, b;
 };
@@ -42,8 +40,8 @@ bool PlaneMappingFor(const PlanePlacement& placement, const PF_LayerDef& layer, 
     const float hl = (float)layer.height;
     const float offX = (float)(output.width - layer.width) * 0.5f;
     const float offY = (float)(output.height - layer.height) * 0.5f;
-    const float dsx = UsableFactor(settings.downsampleX);
-    const float dsy = UsableFactor(settings.downsampleY);
+    const float dsx = UsableDownsample(settings.downsampleX);
+    const float dsy = UsableDownsample(settings.downsampleY);
     const float cornerA[] = {0.0f, wl, 0.0f, wl};
     const float cornerB[] = {0.0f, 0.0f, hl, hl};
     double x[4], y[4], u[4], v[4];
