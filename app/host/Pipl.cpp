@@ -6,14 +6,14 @@
 
 namespace {
 
-std::string Hex(A_u_long value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+A_u_long LittleEndian(std::span<const A_u_char> data, size_t at, size_t count)
+{
+    A_u_long value = 0;
+    for (size_t i = 0; i < count && at + i < data.size(); ++i) value |= A_u_long(data[at + i]) << (8 * i);
+    return value;
+}
 
 // Little-endian reads with the offset checked against the list's end.
 struct PiplReader {
@@ -29,21 +29,13 @@ struct PiplReader {
     A_u_long Read(size_t count, const char* field)
     {
         Need(count, field);
-        A_u_long value = 0;
-        for (size_t i = 0; i < count; ++i) value |= A_u_long(bytes[offset + i]) << (8 * i);
+        const A_u_long value = LittleEndian(bytes, offset, count);
         offset += count;
         return value;
     }
     A_long Long(const char* field) { return static_cast<A_long>(Read(4, field)); }
     A_short Short(const char* field) { return static_cast<A_short>(Read(2, field)); }
 };
-
-A_u_long LittleEndian(const std::vector<A_u_char>& data, size_t at, size_t count)
-{
-    A_u_long value = 0;
-    for (size_t i = 0; i < count && at + i < data.size(); ++i) value |= A_u_long(data[at + i]) << (8 * i);
-    return value;
-}
 
 std::string PropertyName(const PiplProperty& property) { return "property '" + FourCCText(property.key) + "'"; }
 
@@ -100,11 +92,11 @@ std::string PropertyValueText(const PiplProperty& p)
         }
         if (p.key == PIPL_KEY_INFO_FLAGS) {
             RequireLength(p, 2);
-            return Hex(LittleEndian(p.data, 0, 2));
+            return HexWord(LittleEndian(p.data, 0, 2));
         }
         if (p.key == PIPL_KEY_RESERVED_INFO) return std::to_string(LongValue(p));
         if (p.key == PIPL_KEY_EFFECT_VERSION || p.key == PIPL_KEY_OUT_FLAGS || p.key == PIPL_KEY_OUT_FLAGS2)
-            return Hex(static_cast<A_u_long>(LongValue(p)));
+            return HexWord(static_cast<A_u_long>(LongValue(p)));
     } catch (const HostError& error) {
         return std::string("undecodable: ") + error.what();
     }
@@ -150,10 +142,17 @@ void CompareNumber(const char* source, const char* field, A_long pipl, A_long ot
 
 void CompareFlags(const char* source, const char* field, A_u_long pipl, A_u_long other)
 {
-    if (pipl != other) Disagreement(source, field, Hex(pipl), Hex(other));
+    if (pipl != other) Disagreement(source, field, HexWord(pipl), HexWord(other));
 }
 
 }  // namespace
+
+std::string HexWord(A_u_long value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
 
 std::string FourCCText(A_long code)
 {

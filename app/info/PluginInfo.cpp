@@ -26,17 +26,10 @@ const FlagName OUT_FLAG2_NAMES[] = {
     {PF_OutFlag2_SUPPORTS_THREADED_RENDERING, "SUPPORTS_THREADED_RENDERING"},
 };
 
-std::string Hex(A_u_long value)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
-    return text;
-}
-
 template <size_t N>
 std::string FlagsText(A_long flags, const FlagName (&names)[N])
 {
-    std::string text = Hex(static_cast<A_u_long>(flags));
+    std::string text = HexWord(static_cast<A_u_long>(flags));
     A_u_long rest = static_cast<A_u_long>(flags);
     std::string sep = " (";
     for (const FlagName& name : names)
@@ -195,9 +188,9 @@ std::string ParamLine(const ordered_json& row)
     if (row.value("percent", false)) line += " percent";
     if (row.contains("choices")) line += " choices " + Cell(row["choices"]);
     if (row.contains("label")) line += " label \"" + Cell(row["label"]) + "\"";
-    if (row["flags"] != 0) line += " flags " + Hex(row["flags"].get<A_u_long>());
+    if (row["flags"] != 0) line += " flags " + HexWord(row["flags"].get<A_u_long>());
     if (row["uiFlags"] != 0)
-        line += " ui flags " + Hex(row["uiFlags"].get<A_u_long>()) + " size " + Cell(row["uiWidth"]) + " x " +
+        line += " ui flags " + HexWord(row["uiFlags"].get<A_u_long>()) + " size " + Cell(row["uiWidth"]) + " x " +
                 Cell(row["uiHeight"]);
     return line;
 }
