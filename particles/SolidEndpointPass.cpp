@@ -22,12 +22,15 @@ struct PlaneOpacities {
     float a, b;
 };
 
-// A fades out over the first fd of "Transform", B fades in over the last fd.
+// A fades out over the first fd of "Transform", B fades in over the last fd. B's ramp is
+// taken as (t - 1 + fd) / fd: t - 1 is exact, so at t = 1 it is fd / fd = 1 and the last
+// frame shows B fully opaque (t - (1 - fd) rounds to just below fd, which an 8-bit or
+// 16-bit output truncates to 254 / 32767).
 PlaneOpacities Opacities(const RenderSettings& settings)
 {
     const float fd = std::min(settings.fade, PLANE_MAX_FADE);
     const float t = std::clamp(settings.transform, 0.0f, 1.0f);
-    return PlaneOpacities{t < fd ? 1.0f - t / fd : 0.0f, t > 1.0f - fd ? (t - (1.0f - fd)) / fd : 0.0f};
+    return PlaneOpacities{t < fd ? 1.0f - t / fd : 0.0f, t > 1.0f - fd ? (t - 1.0f + fd) / fd : 0.0f};
 }
 
 // The mapping from output pixels to the layer, from the projected corners of the placed layer.

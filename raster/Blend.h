@@ -32,12 +32,13 @@ inline float blendChannel(float s, float d, int32_t mode)
 // that over an empty pixel every mode lays down the plain source colour.
 inline float MixedSource(float s, float d, float dstA, int32_t mode)
 {
+    if (mode == BLEND_NORMAL) return s;
     return s + dstA * (blendChannel(s, d, mode) - s);
 }
 
 // Straight colour over straight colour; the destination keeps the alpha-weighted average.
-inline void blendPixel(float srcR, float srcG, float srcB, float srcA, float& dstR, float& dstG, float& dstB,
-                       float& dstA, int32_t mode)
+[[gnu::always_inline]] inline void blendPixel(float srcR, float srcG, float srcB, float srcA, float& dstR,
+                                              float& dstG, float& dstB, float& dstA, int32_t mode)
 {
     if (srcA < 0.001f) return;
     const float keep = 1.0f - srcA;

@@ -24,6 +24,7 @@ struct ShapeFrame {
     Point2 e;     // "Line" and "Arrow": half the segment, along rotZ
     Point2 a, b;  // their end points; the arrow's head is at b
     float cosX, cosY, cosZ, sinZ;  // flat shapes
+    bool upright;                  // flat and not turned at all: local and screen offsets agree
     bool headed;  // "Curved Arrow" whose trail gives it a head
     float headLen;
     Point2 headBase, headTip;
@@ -33,6 +34,8 @@ inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); 
 
 // A linear ramp one blur width wide centred on the edge; inside is positive.
 inline float Ramp(float inside, float blurW) { return Clamp01(inside / blurW + 0.5f); }
+
+constexpr bool IsFlatShape(int32_t shape) { return shape >= SHAPE_CIRCLE && shape <= SHAPE_SQUARE; }
 
 inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
 {
@@ -56,17 +59,21 @@ inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
             f.headTip = Point2{p0.x + u.x * f.headLen, p0.y + u.y * f.headLen};
             f.headBase = Point2{p0.x - u.x * f.headLen * CURVED_HEAD_BACK, p0.y - u.y * f.headLen * CURVED_HEAD_BACK};
         }
-    } else {
+    } else if (IsFlatShape(shape)) {
         f.cosX = std::cos(q.rotX * ANGLE_TO_RADIANS);
         f.cosY = std::cos(q.rotY * ANGLE_TO_RADIANS);
         const float rad = q.rotZ * ANGLE_TO_RADIANS;
         f.cosZ = std::cos(rad);
         f.sinZ = std::sin(rad);
+        f.upright = f.cosX == 1.0f && f.cosY == 1.0f && f.cosZ == 1.0f && f.sinZ == 0.0f;
     }
     return f;
 }
 
-inline bool EdgeOn(const ShapeFrame& f) { return std::fabs(f.cosX) < SHAPE_EDGE_ON || std::fabs(f.cosY) < SHAPE_EDGE_ON; }
+inline bool EdgeOn(const ShapeFrame& f)
+{
+    return std::fabs(f.cosX) < SHAPE_EDGE_ON || std::fabs(f.cosY) < SHAPE_EDGE_ON;
+}
 
 // Half the width and height of the screen box around a flat shape, its blur included.
 inline float FlatExtentX(const ShapeFrame& f, float cocRadius)
@@ -86,7 +93,8 @@ inline float CurveDistance(Point2 p, const std::vector<Point2>& trail, bool roun
 }
 
 // Coverage of one shape code, chosen at compile time so a rasterizer can pick the
-// shape once per frame rather than once per pixel.
+// shape once per frame rather than once per pixel. Edge-on flat shapes are the caller's
+// to reject, once per record.
 template <int32_t SHAPE>
 inline float ShapeCoverage(Point2 p, const DrawParticle& q, const ShapeFrame& f, bool roundCap)
 {
@@ -103,13 +111,11 @@ inline float ShapeCoverage(Point2 p, const DrawParticle& q, const ShapeFrame& f,
         const float dHead = sdArrow(p, f.headBase, f.headTip, f.halfLW, f.headLen, f.halfLW * ARROW_HEAD_WIDTH);
         return std::fmax(Clamp01(0.5f - dHead / f.blurW), body);
     } else if constexpr (SHAPE >= SHAPE_CIRCLE && SHAPE <= SHAPE_SQUARE) {
-        if (EdgeOn(f)) return 0.0f;
         const float dx = p.x - q.sx;
         const float dy = p.y - q.sy;
-        const float ux = dx * f.cosZ + dy * f.sinZ;
-        const float uy = -dx * f.sinZ + dy * f.cosZ;
-        const float lx = ux / f.cosY;
-        const float ly = uy / f.cosX;
+        // Turning by 0 and dividing by 1 change nothing, so upright shapes skip both.
+        const float lx = f.upright ? dx : (dx * f.cosZ + dy * f.sinZ) / f.cosY;
+        const float ly = f.upright ? dy : (-dx * f.sinZ + dy * f.cosZ) / f.cosX;
         if constexpr (SHAPE == SHAPE_CIRCLE) {
             return Ramp(f.r - std::sqrt(lx * lx + ly * ly), f.blurW);
         } else if constexpr (SHAPE == SHAPE_SOFT_CIRCLE) {
@@ -155,10 +161,12 @@ inline auto WithShape(int32_t shape, Visit&& visit)
 inline float computeCoverage(Point2 p, const DrawParticle& q, int32_t shape, bool roundCap)
 {
     const ShapeFrame f = PrepareShape(q, shape);
+    if (IsFlatShape(shape) && EdgeOn(f)) return 0.0f;
     return WithShape(shape, [&](auto s) { return ShapeCoverage<decltype(s)::value>(p, q, f, roundCap); });
 }
 
-// The graphics card's cheap rejection test; it holds every pixel of non-zero coverage.
+// The graphics card's cheap rejection test for the shapes it draws (flat shapes, "Line"
+// and "Arrow"); it holds every pixel of non-zero coverage.
 inline bool inBounds(Point2 p, const DrawParticle& q, int32_t shape)
 {
     const ShapeFrame f = PrepareShape(q, shape);
@@ -172,7 +180,8 @@ inline bool inBounds(Point2 p, const DrawParticle& q, int32_t shape)
     return dx <= FlatExtentX(f, q.cocRadius) && dy <= FlatExtentY(f, q.cocRadius);
 }
 
-// One particle's contribution to one pixel, as the graphics-card kernel computes it.
+// One particle's contribution to one pixel, as the graphics-card kernel computes it for
+// the shapes it draws.
 inline void accumParticle(Point2 p, const DrawParticle& q, int32_t shape, int32_t mode, bool roundCap, float& dstR,
                           float& dstG, float& dstB, float& dstA)
 {

@@ -39,7 +39,8 @@ CameraView GetCameraView(const PF_InData* in_data, const RenderSettings& setting
 {
     CameraView view{};
     if (in_data->appl_id == PF_AppID_PremierePro) return view;
-    OptionalSuite<AEGP_PFInterfaceSuite1> pf(in_data->pica_basicP, kAEGPPFInterfaceSuite, kAEGPPFInterfaceSuiteVersion1);
+    OptionalSuite<AEGP_PFInterfaceSuite1> pf(in_data->pica_basicP, kAEGPPFInterfaceSuite,
+                                             kAEGPPFInterfaceSuiteVersion1);
     if (!pf) return view;
     A_Time compTime{};
     AEGP_LayerH camera = nullptr;

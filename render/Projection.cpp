@@ -34,8 +34,8 @@ Viewer MakeViewer(const CameraView& camera, const RenderSettings& settings)
     v.halfW = (float)settings.fullWidth * 0.5f;
     v.halfH = (float)settings.fullHeight * 0.5f;
     if (settings.viewAngle >= PROJECTION_MIN_VIEW_ANGLE) {
-        const float longer = (float)(settings.fullWidth > settings.fullHeight ? settings.fullWidth : settings.fullHeight);
-        v.focal = longer * 0.5f / std::tan(settings.viewAngle * PROJECTION_HALF_ANGLE);
+        const int32_t longer = settings.fullWidth > settings.fullHeight ? settings.fullWidth : settings.fullHeight;
+        v.focal = (float)longer * 0.5f / std::tan(settings.viewAngle * PROJECTION_HALF_ANGLE);
     }
     return v;
 }

@@ -1,4 +1,5 @@
 #include "render/RenderFrame.h"
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 #include "AE_EffectSuites.h"
@@ -36,6 +37,7 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     std::vector<uint8_t> keep(particles.size(), 0);
     if (!particles.empty()) ProjectParticles(particles, camera, settings, slots.data(), keep.data());
     std::vector<DrawParticle> drawables;
+    drawables.reserve((size_t)std::count(keep.begin(), keep.end(), 1));
     for (size_t i = 0; i < slots.size(); ++i)
         if (keep[i]) drawables.push_back(std::move(slots[i]));
     return drawables;

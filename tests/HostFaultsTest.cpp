@@ -2,6 +2,7 @@
 #include "app/host/ArbValues.h"
 #include "app/host/Host.h"
 #include "app/host/HostError.h"
+#include "app/host/HostServices.h"
 #include "params/ParamIndex.h"
 
 namespace {
@@ -87,6 +88,12 @@ TEST(HostFaults, PremiereGetsNoProjectSuitesAndNoAboutText)
     EXPECT_EQ(About(host), "");
     ShutDownPlugin(host);
     EXPECT_FALSE(host.globallySetUp);
+
+    CurrentHostScope scope(host);
+    const void* suite = nullptr;
+    EXPECT_EQ(host.basicSuite.AcquireSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion13, &suite), kSPSuiteNotFoundError);
+    EXPECT_EQ(host.basicSuite.AcquireSuite(kPFANSISuite, kPFANSISuiteVersion1, &suite), kSPNoError);
+    host.basicSuite.ReleaseSuite(kPFANSISuite, kPFANSISuiteVersion1);
 }
 
 TEST(HostArbValues, EveryOperationGoesThroughTheEffect)

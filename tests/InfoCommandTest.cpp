@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include "app/info/InfoCommand.h"
@@ -11,6 +14,25 @@ nlohmann::json InfoJson()
     std::ostringstream out, err;
     EXPECT_EQ(RunInfo({MORVIX_TEST_PLUGIN, true}, out, err), 0) << err.str();
     return nlohmann::json::parse(out.str());
+}
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the built morvix command beside the plug-in with stderr joined to stdout.
+CommandResult RunMorvix(const std::string& arguments)
+{
+    std::filesystem::path command = std::filesystem::path(MORVIX_TEST_PLUGIN).parent_path() / "morvix";
+    CommandResult result;
+    FILE* pipe = popen(("'" + command.string() + "' " + arguments + " 2>&1").c_str(), "r");
+    if (!pipe) return result;
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 }  // namespace
@@ -66,4 +88,18 @@ TEST(InfoCommand, TextAndErrors)
     EXPECT_EQ(RunInfo({"/nonexistent/Morvix.aex", false}, none, message), 1);
     EXPECT_EQ(none.str(), "");
     EXPECT_EQ(message.str(), "morvix info: /nonexistent/Morvix.aex: no such file (expected a plug-in file)\n");
+}
+
+TEST(InfoCommand, TheCommandsExitStatus)
+{
+    if (!std::filesystem::exists(std::filesystem::path(MORVIX_TEST_PLUGIN).parent_path() / "morvix"))
+        GTEST_SKIP() << "the morvix command is not built";
+    CommandResult json = RunMorvix("info --json");
+    EXPECT_EQ(json.status, 0) << json.output;
+    EXPECT_EQ(nlohmann::json::parse(json.output)["params"].size(), size_t(PARAM_COUNT));
+
+    CommandResult missing = RunMorvix("info --plugin /nonexistent/Morvix.aex");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.output.find("/nonexistent/Morvix.aex: no such file"), std::string::npos) << missing.output;
+    EXPECT_EQ(RunMorvix("info --help").status, 0);
 }

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 #include <array>
 #include "app/customlayer/CustomLayerSuites.h"
-#include "app/host/Ledger.h"
-#include "app/project/FrameCall.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/OutputWorld.h"
-#include "app/render/RenderSuites.h"
+#include "app/render/RenderHost.h"
 #include "params/ParamIndex.h"
 #include "raster/PixelTraits.h"
 #include "tests/ProjectFixture.h"
@@ -39,28 +36,20 @@ struct SpriteProject {
     }
 };
 
+// The pixels more than half opaque of a render that left nothing borrowed (RenderProjectFrame checks).
 struct RenderedFrame {
-    std::vector<std::array<uint8_t, 4>> covered;  // pixels more than half opaque
-    std::vector<std::string> outstanding;
+    std::vector<std::array<uint8_t, 4>> covered;
 };
 
 RenderedFrame RenderSprites(const SpriteProject& p, A_long frame, const std::function<void(Host&)>& fault = {})
 {
     Host host;
     StartTestPlugin(host);
-    RegisterRenderSuites(host);
-    if (fault) fault(host);
     ProjectSession session(host, LoadProject(p.path), {});
+    PrepareRenderHost(session);
+    if (fault) fault(host);
     RenderedFrame result;
-    OutputWorld out;
-    {
-        FrameCall call(session, FrameTime(session, frame), RenderOptions{});
-        out = MakeOutputWorld(call.outputWidth, call.outputHeight, PF_PixelFormat_ARGB32);
-        PF_OutData od{};
-        EXPECT_EQ(SendCommand(host, PF_Cmd_RENDER, call.inData, od, call.params.data(), &out.world, nullptr),
-                  PF_Err_NONE);
-    }
-    result.outstanding = Outstanding(host);
+    const OutputWorld out = RenderProjectFrame(session, frame, RenderOptions{});
     for (int32_t y = 0; y < out.world.height; ++y)
         for (int32_t x = 0; x < out.world.width; ++x) {
             const uint8_t* px = PixelAddress<Pixel8Traits>(out.world, x, y);
@@ -104,7 +93,6 @@ TEST(LayerFrameHost, TimeTypesFollowTheCustomLayersLength)
     };
     for (const auto& c : cases) {
         const RenderedFrame r = RenderSprites(SpriteProject(c.timeType), c.frame);
-        EXPECT_TRUE(r.outstanding.empty()) << c.timeType;
         if (c.shown < 0)
             EXPECT_TRUE(r.covered.empty()) << c.timeType << " at " << c.frame;
         else {
@@ -127,7 +115,6 @@ TEST(LayerFrameHost, FallsBackToTheEffectLayersLength)
     for (const auto& fault : faults) {
         const RenderedFrame r = RenderSprites(SpriteProject("Start at Birth - Loop"), 10, fault);
         EXPECT_TRUE(r.covered.empty());
-        EXPECT_TRUE(r.outstanding.empty());
     }
 }
 
@@ -153,6 +140,5 @@ TEST(LayerFrameHost, NoCustomLayerDrawsNothing)
         const RenderedFrame r = RenderSprites(SpriteProject("Current Time", refuse ? "\"Seq\"" : "null"), 2,
                                               [refuse](Host& h) { h.faults.refuseCheckout = refuse; });
         EXPECT_TRUE(r.covered.empty());
-        EXPECT_TRUE(r.outstanding.empty());
     }
 }

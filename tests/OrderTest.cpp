@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include "render/DepthOrder.h"
 
 static std::vector<DrawParticle> Records(std::initializer_list<float> depths)
@@ -33,4 +34,22 @@ TEST(Order, FarthestFirstAndStableForEqualDepths)
     list.clear();
     OrderByDepth(list);
     EXPECT_TRUE(list.empty());
+}
+
+TEST(Order, SameOrderAsAStableSortOfTheRecords)
+{
+    std::vector<DrawParticle> list;
+    uint32_t state = 12345;
+    for (int32_t i = 0; i < 2000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        DrawParticle q{};
+        q.depth = (float)(state >> 28) - 4.0f;  // sixteen depths: many ties
+        q.spriteIndex = i;
+        list.push_back(q);
+    }
+    std::vector<DrawParticle> expected = list;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const DrawParticle& a, const DrawParticle& b) { return a.depth > b.depth; });
+    OrderByDepth(list);
+    EXPECT_EQ(Order(list), Order(expected));
 }

@@ -56,6 +56,7 @@ TEST_F(ProjectLoaderErrors, NameTheFileTheKeyAndWhatWasExpected)
     const std::vector<BadProject> cases = {
         {"unknown parameter", IMAGE_LAYER, R"({"params": {"Swirl Angel": 3}})", {},
          {"effect.params[\"Swirl Angel\"]", "unknown parameter", "\"Swirl Angle\""}},
+        {"part of a name", IMAGE_LAYER, R"({"params": {"Swirl": 3}})", {}, {"closest names are \"Swirl Angle\""}},
         {"slider above its valid range", IMAGE_LAYER, R"({"params": {"Transform": 150}})", {},
          {"Transform", "from 0 to 100", "150"}},
         {"valid range beyond the slider's", IMAGE_LAYER, R"({"params": {"Scatter": 250}})", {}, {"from -100 to 200"}},
@@ -66,6 +67,7 @@ TEST_F(ProjectLoaderErrors, NameTheFileTheKeyAndWhatWasExpected)
         {"unknown layer in a parameter", IMAGE_LAYER, R"j({"params": {"Target Layer (B)": "Nobody"}})j", {},
          {"Target Layer (B)", "no layer is named \"Nobody\"", "\"A\""}},
         {"unknown effect layer", IMAGE_LAYER, R"({"layer": "B"})", {}, {"effect.layer", "no layer is named \"B\""}},
+        {"set twice", IMAGE_LAYER, R"({"params": {"#4": 1, "Transform": 2}})", {}, {"Transform", "set as \"#4\""}},
         {"a group", IMAGE_LAYER, R"({"params": {"Motion": 1}})", {}, {"holds no value"}},
         {"keys out of order", IMAGE_LAYER, R"({"params": {"Transform": {"keys": [[1, 0], [0.5, 100]]}}})", {},
          {"keys[1][0]", "later than"}},

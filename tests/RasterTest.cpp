@@ -89,9 +89,10 @@ TEST(Raster, BoxesHoldEveryCoveredPixel)
             std::vector<DrawParticle> records;
             for (int32_t i = 0; i < 6; ++i) {
                 DrawParticle q = Record(6.0f + 8.3f * i, 4.0f + 6.7f * i, 3.0f + 1.7f * i, 0.1f * i, 0.9f, 0.5f, 0.8f);
-                q.rotX = 25.0f * i;
-                q.rotY = -15.0f * i;
-                q.rotZ = 40.0f * i;
+                const float turn = i % 2 ? (float)i : 0.0f;  // every other record upright
+                q.rotX = 25.0f * turn;
+                q.rotY = -15.0f * turn;
+                q.rotZ = 40.0f * turn;
                 q.cocRadius = 0.7f * i;
                 q.lineWidth = 1.0f + i;
                 q.trail = {{q.sx, q.sy}, {q.sx - 5.0f, q.sy + 2.0f * i}, {q.sx - 3.0f * i, q.sy + 9.0f}};

@@ -6,6 +6,7 @@
 #include "app/render/CameraLayer.h"
 #include "app/render/RenderArgs.h"
 #include "app/render/RenderCommand.h"
+#include "app/render/Progress.h"
 #include "app/render/RenderHost.h"
 #include "tests/ProjectFixture.h"
 
@@ -192,4 +193,12 @@ TEST(RenderCommand, FrameRanges)
     }
     for (const char* bad : {"", "-", "3-", "-4", "a-b", "10-3", "1-2-3", "1.5-3", " 1-2"})
         EXPECT_THROW(ParseFrameRange(bad), std::invalid_argument) << "'" << bad << "'";
+}
+
+TEST(RenderCommand, ProgressLineShowsCountBarAndTimes)
+{
+    EXPECT_EQ(FormatProgress(0, 90, 0.0, 10), "frame 0/90 [..........]");
+    EXPECT_EQ(FormatProgress(45, 90, 22.5, 10), "frame 45/90 [#####.....]  0.50 s/frame  23 s left");
+    EXPECT_EQ(FormatProgress(89, 90, 89.0, 10), "frame 89/90 [#########.]  1.00 s/frame  1.0 s left");
+    EXPECT_EQ(FormatProgress(10, 200, 100.0, 4), "frame 10/200 [....]  10.00 s/frame  31 min 40 s left");
 }

@@ -6,8 +6,11 @@
 #include "app/PluginPath.h"
 #include "app/host/HostError.h"
 #include "app/host/HostServices.h"
+#include "app/movie/MovieLayer.h"
 #include "app/project/FrameCall.h"
+#include "app/project/JsonRead.h"
 #include "app/project/ProjectError.h"
+#include "app/render/CameraLayer.h"
 #include "particles/BuildParticles.h"
 #include "render/MakeRenderSettings.h"
 
@@ -52,8 +55,8 @@ A_long RequestedTime(const ParticlesOptions& options, const ProjectSession& sess
     if (options.seconds) {
         const double duration = session.project.composition.duration;
         if (!(*options.seconds >= 0.0 && *options.seconds < duration))
-            throw ProjectError("--time", std::to_string(*options.seconds),
-                               "expected seconds from 0 to below the duration, " + std::to_string(duration));
+            throw ProjectError("--time", FormatNumber(*options.seconds),
+                               "expected seconds from 0 to below the duration, " + FormatNumber(duration));
         return SecondsTime(session, *options.seconds);
     }
     const long frame = options.frame.value_or(0);
@@ -88,7 +91,9 @@ std::string ParticlesCsv(const ParticlesOptions& options, Host& host)
     if (options.threads < 0) throw ProjectError("--threads", std::to_string(options.threads), "expected 1 or more");
     if (options.threads > 0) omp_set_num_threads(options.threads);
 
+    RegisterCameraLayerKind();  // the particles ignore cameras, but projects made to render hold them
     StartPlugin(host, options.pluginPath);
+    RegisterMovieLayerKind();
     ProjectSession session(host, LoadProject(options.projectPath), overrides);
     std::vector<ParticleState> particles;
     {

@@ -123,6 +123,7 @@ T& HostExtension(Host& host, const std::string& key)
 }
 
 // The host running a command on this thread (suite and handle callbacks carry no context), or null.
+// Callbacks made on a thread that runs no command find no host and are refused.
 Host* CurrentHost();
 
 // Makes suite available to AcquireSuite under name and version; suite is a record of function

@@ -59,7 +59,7 @@ PiplIdentity IdentityFromPipl(const PiplList& list);
 void CheckPiplAgainstEnumeration(const PiplIdentity& pipl, const EnumerationRecord& enumeration);
 void CheckPiplAgainstGlobalSetup(const PiplIdentity& pipl, const PF_OutData& outData);
 
-// "0x02008004": a 32-bit word as eight hex digits.
+// 0x02008004: how flags and versions are shown in messages.
 std::string HexWord(A_u_long value);
 // "eFKT" for PF_FourCC("eFKT"); unprintable bytes as \xNN.
 std::string FourCCText(A_long code);

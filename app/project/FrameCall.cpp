@@ -26,7 +26,7 @@ PF_ArbitraryH RecordAt(FrameCall& call, PF_ParamIndex index, double seconds)
     const KeySegment s = FindSegment(track->keys, seconds);
     if (s.fraction == 0.0) return handles[s.left];
     PF_ArbitraryH value = InterpArbValue(call.session.host, index, handles[s.left], handles[s.right], s.fraction);
-    call.ownedRecords.emplace_back(index, value);
+    if (value) call.ownedRecords.emplace_back(index, value);
     return value;
 }
 

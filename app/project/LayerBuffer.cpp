@@ -31,20 +31,35 @@ void Allocate(LayerBuffer& buffer, int width, int height, PF_PixelFormat format,
     w.height = DownsampledSize(height, ds.y);
     w.rowbytes = w.width * BytesPerPixel(format) + ROW_PADDING_BYTES;
     buffer.storage.assign((size_t)w.rowbytes * (size_t)w.height / sizeof(float), 0.0f);
-    w.data = buffer.storage.data();
+    w.data = buffer.storage.empty() ? nullptr : buffer.storage.data();  // a layer without pixels hands null
     w.extent_hint = PF_Rect{0, 0, w.width, w.height};
     w.pix_aspect_ratio = PF_RationalScale{1, 1};
+}
+
+// Integer files hold at most 65536 distinct values, so their conversion is a table look-up.
+template <typename Channel, typename ConvertChannel>
+std::vector<Channel> ConversionTable(const SourceImage& image, ConvertChannel convert)
+{
+    std::vector<Channel> table;
+    if (image.white <= 1.0f) return table;
+    table.resize((size_t)image.white + 1);
+    for (size_t v = 0; v < table.size(); ++v) table[v] = convert((float)v, image.white);
+    return table;
 }
 
 template <typename Channel, typename ConvertChannel>
 void ConvertPixels(LayerBuffer& buffer, const SourceImage& image, Downsample ds, ConvertChannel convert)
 {
     const PF_LayerDef& w = buffer.world;
+    const std::vector<Channel> table = ConversionTable<Channel>(image, convert);
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < w.height; ++y) {
         Channel* row = reinterpret_cast<Channel*>(static_cast<char*>(w.data) + (size_t)y * (size_t)w.rowbytes);
         const float* src = &image.pixels[((size_t)y * (size_t)ds.y * (size_t)image.width) * 4];
-        for (int x = 0; x < w.width; ++x)
-            for (int c = 0; c < 4; ++c) row[x * 4 + c] = convert(src[(size_t)x * (size_t)ds.x * 4 + c], image.white);
+        for (int x = 0; x < w.width; ++x) {
+            const float* p = &src[(size_t)x * (size_t)ds.x * 4];
+            for (int c = 0; c < 4; ++c) row[x * 4 + c] = table.empty() ? convert(p[c], image.white) : table[(size_t)p[c]];
+        }
     }
 }
 

@@ -196,11 +196,27 @@ int FindParam(const EffectParams& effect, const std::string& name)
 
 std::vector<std::string> ClosestParamNames(const EffectParams& effect, const std::string& name, size_t most)
 {
-    std::vector<std::pair<size_t, std::string>> ranked;
-    for (const ParamName& n : ParamNames(effect)) ranked.emplace_back(EditDistance(name, n.name), n.name);
+    // Names that hold the text come first ("Swirl" finds "Swirl Angle"), then the fewest edits away.
+    auto lower = [](std::string text) {
+        for (char& c : text) c = (char)std::tolower((unsigned char)c);
+        return text;
+    };
+    const std::string wanted = lower(name);
+    std::vector<std::pair<std::pair<bool, size_t>, ParamName>> ranked;
+    for (const ParamName& n : ParamNames(effect)) {
+        const bool holds = !wanted.empty() && lower(n.name).find(wanted) != std::string::npos;
+        ranked.push_back({{!holds, EditDistance(name, n.name)}, n});
+    }
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // One name per parameter: its best-placed one.
     std::vector<std::string> names;
-    for (size_t i = 0; i < ranked.size() && i < most; ++i) names.push_back(ranked[i].second);
+    std::vector<int> indices;
+    for (const auto& [rank, n] : ranked) {
+        if (names.size() == most) break;
+        if (std::find(indices.begin(), indices.end(), n.index) != indices.end()) continue;
+        indices.push_back(n.index);
+        names.push_back(n.name);
+    }
     return names;
 }
 
@@ -226,15 +242,23 @@ std::vector<ParamTrack> BindParams(const Project& project, const EffectParams& e
                                    const std::vector<ParamOverride>& overrides)
 {
     std::vector<ParamTrack> tracks;
-    auto set = [&](const std::string& name, const nlohmann::json& value, const JsonPlace& place) {
+    std::vector<std::string> names;  // as the project names each track, for a parameter named twice
+    auto set = [&](const std::string& name, const nlohmann::json& value, const JsonPlace& place, bool replace) {
         ParamTrack track = ReadTrack(value, place, effect, RequireParam(effect, name, place), project);
         auto same = std::find_if(tracks.begin(), tracks.end(), [&](const ParamTrack& t) { return t.index == track.index; });
-        if (same != tracks.end()) *same = std::move(track);
-        else tracks.push_back(std::move(track));
+        if (same == tracks.end()) {
+            tracks.push_back(std::move(track));
+            names.push_back(name);
+        } else if (replace) {
+            *same = std::move(track);
+        } else {
+            place.Fail("the same parameter is set as \"" + names[(size_t)(same - tracks.begin())] + "\"; set it once");
+        }
     };
     const JsonPlace params{project.file, "effect.params"};
-    for (auto it = project.params.begin(); it != project.params.end(); ++it) set(it.key(), it.value(), params.Member(it.key()));
-    for (const ParamOverride& o : overrides) set(o.name, o.value, JsonPlace{"--set", o.name});
+    for (auto it = project.params.begin(); it != project.params.end(); ++it)
+        set(it.key(), it.value(), params.Member(it.key()), false);
+    for (const ParamOverride& o : overrides) set(o.name, o.value, JsonPlace{"--set", o.name}, true);
     std::sort(tracks.begin(), tracks.end(), [](const ParamTrack& a, const ParamTrack& b) { return a.index < b.index; });
     return tracks;
 }

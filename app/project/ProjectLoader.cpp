@@ -94,6 +94,8 @@ Project LoadProject(const std::string& path)
         const std::string name = RequireString(effect["layer"], place.Member("layer"));
         project.effectLayer = FindLayer(project, name);
         if (project.effectLayer < 0) place.Member("layer").Fail("no layer is named \"" + name + "\"");
+        if (!project.layers[(size_t)project.effectLayer].frames)
+            place.Member("layer").Fail("\"" + name + "\" has no pixels; expected an image, sequence or solid layer");
     } else {
         project.layers.push_back(TransparentSolid(project.composition));
         project.effectLayer = (int)project.layers.size() - 1;

@@ -1,4 +1,5 @@
 #include "app/project/ProjectSession.h"
+#include <algorithm>
 #include <cmath>
 #include "app/host/ArbValues.h"
 #include "app/project/ProjectError.h"
@@ -55,7 +56,7 @@ ProjectSession::ProjectSession(Host& host_, Project project_, const std::vector<
     tracks = BindParams(project, effect, overrides);
     time = TimeBaseFor(project.composition.frameRate);
     totalTime = (A_long)std::llround(project.composition.duration * (double)time.timeScale);
-    frameCount = (totalTime + time.timeStep - 1) / time.timeStep;
+    frameCount = std::max<A_long>(1, (totalTime + time.timeStep - 1) / time.timeStep);  // frame 0 always exists
     try {
         for (size_t i = 0; i < effect.defs.size(); ++i)
             if (effect.defs[i].param_type == PF_Param_ARBITRARY_DATA) MakeRecordHandles(*this, (PF_ParamIndex)i);

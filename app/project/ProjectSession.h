@@ -21,7 +21,7 @@ struct ProjectSession {
     std::vector<ParamTrack> tracks;  // the parameters the project sets, by host index
     TimeBase time{};                 // the composition's time scale and frame step
     A_long totalTime = 0;            // the duration in time-scale units
-    A_long frameCount = 0;           // frames 0 to frameCount - 1 begin within the duration
+    A_long frameCount = 0;           // frames 0 to frameCount - 1 begin within the duration (at least 1)
     // Arbitrary-data parameters: one handle per key of the track, or one copy of the default.
     std::map<PF_ParamIndex, std::vector<PF_ArbitraryH>> recordHandles;
 };

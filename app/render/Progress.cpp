@@ -13,8 +13,10 @@ std::string FormatDuration(double seconds)
     char text[32];
     if (s >= 60)
         std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
-    else
+    else if (seconds >= 10.0)
         std::snprintf(text, sizeof text, "%ld s", s);
+    else
+        std::snprintf(text, sizeof text, "%.1f s", seconds);
     return text;
 }
 

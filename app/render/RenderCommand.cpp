@@ -6,6 +6,7 @@
 #include <omp.h>
 #include "app/PluginPath.h"
 #include "app/host/HostError.h"
+#include "app/movie/MovieLayer.h"
 #include "app/render/CameraLayer.h"
 #include "app/render/ContactSheet.h"
 #include "app/render/FramePattern.h"
@@ -106,6 +107,7 @@ int RunRender(const RenderCommandOptions& options, std::ostream& out, std::ostre
     int status = 0;
     try {
         RegisterCameraLayerKind();
+        RegisterMovieLayerKind();
         Project project = LoadProject(options.project);
         std::vector<ParamOverride> overrides = ParseOverrides(options.sets);
         StartPlugin(host, options.pluginPath);

@@ -1,0 +1,193 @@
+// A 1920 x 1080 frame from two opaque 1080p layers, stage by stage and whole, at the
+// default parameters, at 200000 particles, and at 200000 "Line" particles under "Add".
+#include <benchmark/benchmark.h>
+#include <map>
+#include <memory>
+#include "app/host/Host.h"
+#include "app/host/HostServices.h"
+#include "app/PluginPath.h"
+#include "params/ParamIndex.h"
+#include "particles/BuildParticles.h"
+#include "particles/EmitterSampling.h"
+#include "raster/PixelBox.h"
+#include "raster/PixelTraits.h"
+#include "raster/RasterizeParticles.h"
+#include "render/Camera.h"
+#include "render/DepthOrder.h"
+#include "render/MakeRenderSettings.h"
+#include "render/Projection.h"
+#include "render/RenderFrame.h"
+#include "tests/RasterWorld.h"
+
+namespace {
+
+constexpr int32_t FRAME_W = 1920, FRAME_H = 1080;
+
+struct Scene {
+    Host host;
+    RasterWorld<Pixel8Traits> a{FRAME_W, FRAME_H}, b{FRAME_W, FRAME_H}, output{FRAME_W, FRAME_H};
+    PF_InData in{};
+    std::vector<PF_ParamDef*> params;
+    RenderSettings settings{};
+    CameraView camera{};
+    std::vector<ParticleState> particles;
+    std::vector<DrawParticle> drawables;  // projected, compacted, ordered
+
+    Scene(double density, int32_t shape, int32_t mode)
+    {
+        StartPlugin(host, DefaultPluginPath());
+        a.Fill(PixelValue{1.0f, 0.9f, 0.47f, 0.16f});
+        b.Fill(PixelValue{1.0f, 0.16f, 0.35f, 0.86f});
+        host.checkoutHook = [this](Host&, const CheckoutRequest& request, PF_ParamDef& param) {
+            if (request.index == PARAM_SOURCE_LAYER) param.u.ld = a.world;
+            if (request.index == PARAM_TARGET_LAYER) param.u.ld = b.world;
+            return PF_Err_NONE;
+        };
+        host.params[PARAM_DENSITY].u.fs_d.value = density;
+        host.params[PARAM_SHAPE].u.pd.value = shape - 1;
+        host.params[PARAM_TRANSFER_MODE].u.pd.value = mode;
+        host.params[PARAM_TRANSFORM].u.fs_d.value = 50.0;
+        in = BaseInData(host);
+        in.current_time = 30;
+        in.time_scale = 30;
+        in.total_time = 300;
+        in.width = FRAME_W;
+        in.height = FRAME_H;
+        params = ParamPointers(host);
+        CurrentHostScope scope(host);
+        MakeRenderSettings(params.data(), &output.world, &in, &settings);
+        camera = GetCameraView(&in, settings);
+        BuildParticles(particles, settings, &in, params.data(), PF_PixelFormat_ARGB32);
+        drawables = Project();
+        OrderByDepth(drawables);
+    }
+    std::vector<DrawParticle> Project() const
+    {
+        std::vector<DrawParticle> slots(particles.size());
+        std::vector<uint8_t> keep(particles.size(), 0);
+        ProjectParticles(particles, camera, settings, slots.data(), keep.data());
+        std::vector<DrawParticle> kept;
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (keep[i]) kept.push_back(std::move(slots[i]));
+        return kept;
+    }
+};
+
+struct Config {
+    double density;
+    int32_t shape, mode;
+};
+const Config CONFIGS[] = {
+    {20000, SHAPE_SOFT_CIRCLE, BLEND_NORMAL},
+    {200000, SHAPE_SOFT_CIRCLE, BLEND_NORMAL},
+    {200000, SHAPE_LINE, BLEND_ADD},
+};
+
+Scene& SceneFor(const benchmark::State& state)
+{
+    static std::map<int64_t, std::unique_ptr<Scene>> scenes;
+    std::unique_ptr<Scene>& scene = scenes[state.range(0)];
+    const Config& c = CONFIGS[state.range(0)];
+    if (!scene) scene = std::make_unique<Scene>(c.density, c.shape, c.mode);
+    return *scene;
+}
+
+void Label(benchmark::State& state, const Scene& scene)
+{
+    static const char* const names[] = {"20000 soft circles", "200000 soft circles", "200000 lines, add"};
+    state.SetLabel(names[state.range(0)]);
+    state.counters["drawn"] = (double)scene.drawables.size();
+    double pixels = 0;
+    for (const DrawParticle& q : scene.drawables) {
+        PixelBox box;
+        if (ShapePixelBox(q, PrepareShape(q, scene.settings.shape), scene.settings.shape, FRAME_W, FRAME_H, &box))
+            pixels += (double)(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+    }
+    state.counters["boxPixels"] = pixels;
+}
+
+void BM_Settings(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    CurrentHostScope scope(s.host);
+    for (auto _ : state) {
+        RenderSettings settings;
+        MakeRenderSettings(s.params.data(), &s.output.world, &s.in, &settings);
+        benchmark::DoNotOptimize(settings);
+    }
+    Label(state, s);
+}
+
+void BM_Sampling(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    CurrentHostScope scope(s.host);
+    for (auto _ : state) {
+        EmitterLists lists;
+        SampleEmitters(s.settings, PF_PixelFormat_ARGB32, &s.in, s.params.data(), lists);
+        benchmark::DoNotOptimize(lists.a.data());
+    }
+    Label(state, s);
+}
+
+void BM_Build(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    CurrentHostScope scope(s.host);
+    for (auto _ : state) {
+        std::vector<ParticleState> particles;
+        BuildParticles(particles, s.settings, &s.in, s.params.data(), PF_PixelFormat_ARGB32);
+        benchmark::DoNotOptimize(particles.data());
+    }
+    Label(state, s);
+}
+
+void BM_Projection(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    for (auto _ : state) {
+        std::vector<DrawParticle> drawables = s.Project();
+        benchmark::DoNotOptimize(drawables.data());
+    }
+    Label(state, s);
+}
+
+void BM_Ordering(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    const std::vector<DrawParticle> compacted = s.Project();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<DrawParticle> drawables = compacted;
+        state.ResumeTiming();
+        OrderByDepth(drawables);
+        benchmark::DoNotOptimize(drawables.data());
+    }
+    Label(state, s);
+}
+
+void BM_Rasterizing(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    for (auto _ : state) RasterizeParticles<Pixel8Traits>(s.output.world, s.drawables, s.settings, {});
+    Label(state, s);
+}
+
+void BM_Frame(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    CurrentHostScope scope(s.host);
+    PF_OutData out{};
+    for (auto _ : state) RenderFrame(&s.in, &out, s.params.data(), &s.output.world);
+    Label(state, s);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Settings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sampling)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Build)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Projection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Ordering)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rasterizing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
