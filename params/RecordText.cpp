@@ -1,5 +1,4 @@
 #include "params/RecordText.h"
-#include <algorithm>
 #include <cstdio>
 #include "params/RecordCounts.h"
 
@@ -10,7 +9,8 @@ constexpr std::size_t CURVE_PRINT_RESERVE = 8;
 constexpr std::size_t GRADIENT_PRINT_RESERVE = 16;
 
 // Prints value x 100 for each item, comma-separated, in the item format, until the reserve is reached.
-// Each write gets only the room that is left, so a value of any size stays inside the buffer.
+// Each write gets only the room that is left; an item too long for it is taken back whole, so a
+// value of any size stays inside the buffer and no number is shown cut short.
 template <typename ValueOf>
 void PrintItems(int count, ValueOf valueOf, const char* format, std::size_t reserve, char* buffer, std::size_t size)
 {
@@ -20,8 +20,11 @@ void PrintItems(int count, ValueOf valueOf, const char* format, std::size_t rese
     for (int i = 0; i < count; ++i) {
         if (at + reserve >= size) break;
         const int written = std::snprintf(buffer + at, size - at, format, i == 0 ? "" : ",", valueOf(i) * 100.0f);
-        if (written < 0) break;
-        at = std::min(at + (std::size_t)written, size - 1);
+        if (written < 0 || (std::size_t)written >= size - at) {
+            buffer[at] = '\0';
+            break;
+        }
+        at += (std::size_t)written;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "AEFX_SuiteHelper.h"
+#include <iterator>
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr DrawbotSuiteName DRAWBOT_SUITE_NAMES[] = {
     {kDRAWBOT_SurfaceSuite, kDRAWBOT_SurfaceSuite_Version2},
     {kDRAWBOT_PathSuite, kDRAWBOT_PathSuite_Version1},
 };
-constexpr int DRAWBOT_SUITE_COUNT = 4;
+constexpr int DRAWBOT_SUITE_COUNT = static_cast<int>(std::size(DRAWBOT_SUITE_NAMES));
 
 PF_Err ReportSuiteError(PF_InData* in_data, PF_OutData* out_data, const char* message, PF_Err err)
 {

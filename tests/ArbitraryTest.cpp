@@ -237,10 +237,11 @@ TEST_F(Arbitrary, PrintStopsShortOfTheBuffersEndWhateverTheValues)
     CurveRecord huge = DefaultCurve(1.0f);
     huge.count = CURVE_MAX_POINTS;
     for (int i = 0; i < CURVE_MAX_POINTS; ++i) huge.y[i] = 1e30f;  // 33 characters each
-    const std::string text = PrintInto(PutRecord(huge), 128);
-    EXPECT_LT(text.size(), 128u);
-    EXPECT_EQ(text.substr(0, 34), "100000003318135351409612647563264,");
-    EXPECT_EQ(PrintInto(PutRecord(huge), 40).size(), 33u);
+    // Three whole values fit in 128 bytes; the fourth would be cut short, so it is left out.
+    const std::string value = "100000003318135351409612647563264";
+    EXPECT_EQ(PrintInto(PutRecord(huge), 128), value + "," + value + "," + value);
+    EXPECT_EQ(PrintInto(PutRecord(huge), 40), value);
+    EXPECT_EQ(PrintInto(PutRecord(huge), 20), "");
 }
 
 TEST_F(Arbitrary, StoredCountsBeyondTheArraysAreReadAsFull)

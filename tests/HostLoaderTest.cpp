@@ -36,6 +36,7 @@ TEST(HostLoader, RejectsFilesThatAreNotPlugins)
         std::string path;
         std::string expected;
     } cases[] = {
+        {"", "no plug-in file given (expected the path of a plug-in file)"},
         {(folder.path / "missing.aex").string(), "missing.aex: no such file"},
         {(folder.path / "notes.txt").string(), "notes.txt: not a plug-in: not an ELF file"},
         {"/bin/true", "/bin/true: not a plug-in: it exports no EffectMain entry point"},

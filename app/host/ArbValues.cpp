@@ -22,6 +22,13 @@ const PF_ParamDef& ArbDefinition(const Host& host, PF_ParamIndex index)
     return def;
 }
 
+// "the effect's arbitrary-data callback COPY for parameter 28", how every report names the call.
+std::string CallbackName(A_long selector, PF_ParamIndex index)
+{
+    return std::string("the effect's arbitrary-data callback ") + SelectorName(selector) + " for parameter " +
+           std::to_string(index);
+}
+
 // The extra record of one callback, with the selector, the parameter's id and its refcon; fill
 // sets the selector's own arguments after the refcon.
 template <class Fill>
@@ -36,16 +43,14 @@ void CallArbitrary(Host& host, PF_ParamIndex index, A_long selector, Fill fill)
     fill(extra);
     PF_Err err = SendCommand(host, PF_Cmd_ARBITRARY_CALLBACK, &extra);
     if (err)
-        throw HostError(std::string("the effect's arbitrary-data callback ") + SelectorName(selector) +
-                        " for parameter " + std::to_string(index) + " (\"" + def.name + "\") failed with error " +
+        throw HostError(CallbackName(selector, index) + " (\"" + def.name + "\") failed with error " +
                         std::to_string(err));
 }
 
 PF_ArbitraryH RequireValue(PF_ArbitraryH value, A_long selector, PF_ParamIndex index)
 {
     if (!value)
-        throw HostError(std::string("the effect's arbitrary-data callback ") + SelectorName(selector) +
-                        " for parameter " + std::to_string(index) + " succeeded but made no value");
+        throw HostError(CallbackName(selector, index) + " succeeded but made no value");
     return value;
 }
 
@@ -141,6 +146,5 @@ void DisposeArbValue(Host& host, PF_ParamIndex index, PF_ArbitraryH value)
     CallArbitrary(host, index, PF_Arbitrary_DISPOSE_FUNC,
                   [&](PF_ArbParamsExtra& e) { e.u.dispose_func_params.arbH = value; });
     if (FindHandle(host, value))
-        LedgerMisuse(host, "the effect's arbitrary-data callback DISPOSE for parameter " + std::to_string(index) +
-                               " left its handle undisposed");
+        LedgerMisuse(host, CallbackName(PF_Arbitrary_DISPOSE_FUNC, index) + " left its handle undisposed");
 }

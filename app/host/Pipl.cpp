@@ -8,6 +8,13 @@ namespace {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+A_u_long LittleEndian(std::span<const A_u_char> data, size_t at, size_t count)
+{
+    A_u_long value = 0;
+    for (size_t i = 0; i < count && at + i < data.size(); ++i) value |= A_u_long(data[at + i]) << (8 * i);
+    return value;
+}
+
 // Little-endian reads with the offset checked against the list's end.
 struct PiplReader {
     std::span<const A_u_char> bytes;
@@ -22,21 +29,13 @@ struct PiplReader {
     A_u_long Read(size_t count, const char* field)
     {
         Need(count, field);
-        A_u_long value = 0;
-        for (size_t i = 0; i < count; ++i) value |= A_u_long(bytes[offset + i]) << (8 * i);
+        const A_u_long value = LittleEndian(bytes, offset, count);
         offset += count;
         return value;
     }
     A_long Long(const char* field) { return static_cast<A_long>(Read(4, field)); }
     A_short Short(const char* field) { return static_cast<A_short>(Read(2, field)); }
 };
-
-A_u_long LittleEndian(const std::vector<A_u_char>& data, size_t at, size_t count)
-{
-    A_u_long value = 0;
-    for (size_t i = 0; i < count && at + i < data.size(); ++i) value |= A_u_long(data[at + i]) << (8 * i);
-    return value;
-}
 
 std::string PropertyName(const PiplProperty& property) { return "property '" + FourCCText(property.key) + "'"; }
 

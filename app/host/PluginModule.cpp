@@ -17,6 +17,7 @@ void RequireExport(const std::string& path, const char* symbol)
 
 PluginModule LoadPluginModule(const std::string& path)
 {
+    if (path.empty()) throw HostError("no plug-in file given (expected the path of a plug-in file)");
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) throw HostError(path + ": no such file (expected a plug-in file)");
     if (!std::filesystem::is_regular_file(path, ec)) throw HostError(path + ": not a plug-in: not a regular file");
