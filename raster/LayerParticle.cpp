@@ -16,7 +16,6 @@ constexpr float MIN_SOURCE_ALPHA = 0.001f;
 // a grid of 3 x 3 up to 7 x 7 samples spread over plus and minus the radius.
 constexpr float SINGLE_SAMPLE_COC = 0.5f;
 constexpr int32_t MIN_GRID = 3;
-constexpr int32_t MAX_GRID = 7;
 
 // Integer frames sum their raw channel values; float frames their values as stored.
 template <typename Traits>
@@ -64,10 +63,14 @@ bool MakeSpriteGeometry(const DrawParticle& p, int32_t wf, int32_t hf, SpriteGeo
     g->coc = p.cocRadius;
     g->radius = std::sqrt((g->drawW * g->drawW + g->drawH * g->drawH) * 0.25f) + g->coc + 1.0f;
     g->grid = 1;
-    g->gridStep = 0.0f;
+    g->offsetU[0] = g->offsetV[0] = 0.0f;
     if (g->coc > SINGLE_SAMPLE_COC) {
-        g->grid = std::clamp((int32_t)std::fmin(g->coc, (float)MAX_GRID) + 1, MIN_GRID, MAX_GRID);
-        g->gridStep = 2.0f / (float)(g->grid - 1);
+        g->grid = std::clamp((int32_t)std::fmin(g->coc, (float)SPRITE_MAX_GRID) + 1, MIN_GRID, SPRITE_MAX_GRID);
+        const float step = 2.0f / (float)(g->grid - 1);
+        for (int32_t i = 0; i < g->grid; ++i) {
+            g->offsetU[i] = ((float)i * step - 1.0f) * g->coc * g->unitsU;
+            g->offsetV[i] = ((float)i * step - 1.0f) * g->coc * g->unitsV;
+        }
     }
     return true;
 }
@@ -79,16 +82,19 @@ SpriteSample SampleSprite(const PF_LayerDef& frame, const SpriteGeometry& g, flo
     const float hf = (float)frame.height;
     const float u = ((dx * g.cz + dy * g.sz) / g.cy + g.drawW * 0.5f) * g.unitsU;
     const float v = ((dy * g.cz - dx * g.sz) / g.cx + g.drawH * 0.5f) * g.unitsV;
+    // Rows are found once per pixel, then every column of the grid reads them.
+    int32_t rows[SPRITE_MAX_GRID];
+    for (int32_t j = 0; j < g.grid; ++j) {
+        const float sv = v + g.offsetV[j];
+        rows[j] = sv >= 0.0f && sv < hf ? std::min((int32_t)sv, frame.height - 1) : -1;
+    }
     SpriteSums<Traits> sums;
     for (int32_t i = 0; i < g.grid; ++i) {
-        const float su = g.grid == 1 ? u : u + ((float)i * g.gridStep - 1.0f) * g.coc * g.unitsU;
+        const float su = u + g.offsetU[i];
         if (!(su >= 0.0f && su < wf)) continue;
         const int32_t col = std::min((int32_t)su, frame.width - 1);
-        for (int32_t j = 0; j < g.grid; ++j) {
-            const float sv = g.grid == 1 ? v : v + ((float)j * g.gridStep - 1.0f) * g.coc * g.unitsV;
-            if (!(sv >= 0.0f && sv < hf)) continue;
-            sums.Add(PixelAddress<Traits>(frame, col, std::min((int32_t)sv, frame.height - 1)));
-        }
+        for (int32_t j = 0; j < g.grid; ++j)
+            if (rows[j] >= 0) sums.Add(PixelAddress<Traits>(frame, col, rows[j]));
     }
     const float sumA = (float)sums.a;
     if (!(sumA >= SpriteSums<Traits>::MIN_SUM)) return SpriteSample{0.0f, 0.0f, 0.0f, 0.0f};

@@ -5,6 +5,9 @@
 #include "raster/DrawParticle.h"
 #include "raster/LayerFrameCache.h"
 
+// The depth-of-field grid has at most this many samples a side.
+constexpr int32_t SPRITE_MAX_GRID = 7;
+
 // How a sprite lies on screen and how it is sampled.
 struct SpriteGeometry {
     float drawW, drawH;    // the longer side is twice the size; the frame's proportions are kept
@@ -12,7 +15,7 @@ struct SpriteGeometry {
     float unitsU, unitsV;  // frame pixels per screen pixel
     float radius;          // half the diagonal plus margin
     int32_t grid;          // n: n x n samples per pixel
-    float gridStep;
+    float offsetU[SPRITE_MAX_GRID], offsetV[SPRITE_MAX_GRID];  // sample i's shift, in frame pixels
     float coc;
 };
 
