@@ -99,12 +99,6 @@ PF_Handle NewHostHandle(Host& host, A_u_longlong size)
     return handle;
 }
 
-void DisposeHostHandle(Host& host, PF_Handle handle)
-{
-    std::lock_guard guard(host.mutex);
-    if (FindHandle(host, handle)) FreeHandle(host, handle);
-}
-
 HostHandleBlock* FindHandle(Host& host, PF_Handle handle)
 {
     auto found = host.handles.find(handle);
