@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 #include "app/host/Host.h"
+#include "app/host/HostServices.h"
 #include "host/CommandGuard.h"
 #include "host/Commands.h"
+#include "host/Globals.h"
 #include "params/ParamIndex.h"
 #include "raster/gpu/GpuState.h"
 
@@ -135,6 +137,37 @@ TEST_F(Entry, SetdownBeforeAnyRenderAndTwiceSucceedsAndSetupMayFollow)
     GlobalSetdown(host);
     GlobalSetup(host);
     EXPECT_EQ(host.aegpRegistrations.size(), 2u);
+}
+
+TEST(GlobalSetup, KeepsTheIdTheHostHandsOutOrLeavesTheIdAlone)
+{
+    struct Case {
+        const char* what;
+        bool premiere;
+        bool withoutUtilitySuite;
+        AEGP_PluginID expected;
+    };
+    const Case cases[] = {
+        {"compositor", false, false, 41},
+        {"video editor", true, false, 0},
+        {"no utility suite", false, true, 0},
+    };
+    const AEGP_PluginID saved = g_pluginId;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        host.nextPluginId = 41;
+        if (c.premiere) BehaveAsPremiere(host);
+        if (c.withoutUtilitySuite) host.faults.withheldSuites.insert(kAEGPUtilitySuite);
+        CurrentHostScope current(host);
+        PF_InData in = BaseInData(host);
+        PF_OutData out{};
+        g_pluginId = 0;
+        EXPECT_EQ(GlobalSetup(&in, &out), PF_Err_NONE);
+        EXPECT_EQ(g_pluginId, c.expected);
+        EXPECT_EQ(Outstanding(host), std::vector<std::string>{});
+    }
+    g_pluginId = saved;
 }
 
 TEST(CommandGuard, ThrownCodesPassAndOtherExceptionsBecomeStructDamaged)
