@@ -10,6 +10,7 @@
 #include "raster/LayerFrameCache.h"
 #include "raster/PixelTraits.h"
 #include "raster/RasterizeParticles.h"
+#include "tests/RasterWorld.h"
 
 namespace {
 
@@ -17,36 +18,26 @@ constexpr int32_t FRAME_W = 1920, FRAME_H = 1080;
 constexpr int32_t SPRITE_FRAMES = 16, SPRITE_SIZE = 64;
 constexpr int32_t SPRITE_COUNT = 20000;
 
-struct Buffer {
-    std::vector<uint8_t> bytes;
-    PF_LayerDef world{};
-};
-
+// Opaque inside a centred disc, transparent outside, colours varying with position and seed.
 template <typename Traits>
-std::unique_ptr<Buffer> MakeBuffer(int32_t w, int32_t h, uint32_t seed)
+std::unique_ptr<RasterWorld<Traits>> PatternWorld(int32_t w, int32_t h, uint32_t seed)
 {
-    auto b = std::make_unique<Buffer>();
-    b->world.width = w;
-    b->world.height = h;
-    b->world.rowbytes = w * 4 * (int32_t)sizeof(typename Traits::Channel);
-    b->bytes.resize((size_t)b->world.rowbytes * h);
-    b->world.data = b->bytes.data();
+    auto b = std::make_unique<RasterWorld<Traits>>(w, h);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const float disc = (float)((x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2)) < (float)(w * w) * 0.2f;
-            WritePixel<Traits>(PixelAddress<Traits>(b->world, x, y),
-                               PixelValue{disc ? 1.0f : 0.0f, (float)((x + seed) % 255) / 255.0f,
-                                          (float)((y * 3 + seed) % 255) / 255.0f, (float)(seed % 7) / 7.0f});
+            b->Set(x, y, PixelValue{disc ? 1.0f : 0.0f, (float)((x + seed) % 255) / 255.0f,
+                                    (float)((y * 3 + seed) % 255) / 255.0f, (float)(seed % 7) / 7.0f});
         }
     return b;
 }
 
 // A host whose layer checkouts hand out prepared buffers: the sprite sequence for "Custom
-// Layer" (frame time modulo its length), one full-frame layer for A and B.
+// Layer" (frame time modulo its length), the world in plane for A and B.
 struct BenchHost {
     Host host;
-    std::vector<std::unique_ptr<Buffer>> sprites;
-    std::unique_ptr<Buffer> plane;
+    std::vector<std::unique_ptr<RasterWorld<Pixel8Traits>>> sprites;
+    PF_LayerDef plane{};
     PF_InData in_data{};
 
     BenchHost()
@@ -54,11 +45,10 @@ struct BenchHost {
         host.params.resize(PARAM_COUNT);
         for (PF_ParamDef& p : host.params) p.param_type = PF_Param_LAYER;
         for (int32_t k = 0; k < SPRITE_FRAMES; ++k)
-            sprites.push_back(MakeBuffer<Pixel8Traits>(SPRITE_SIZE, SPRITE_SIZE, (uint32_t)k * 40));
-        plane = MakeBuffer<Pixel8Traits>(FRAME_W, FRAME_H, 3);
+            sprites.push_back(PatternWorld<Pixel8Traits>(SPRITE_SIZE, SPRITE_SIZE, (uint32_t)k * 40));
         host.checkoutHook = [this](Host&, const CheckoutRequest& r, PF_ParamDef& param) {
             param.u.ld = r.index == PARAM_CUSTOM_LAYER ? sprites[(size_t)(r.whatTime % SPRITE_FRAMES)]->world
-                                                       : plane->world;
+                                                       : plane;
             return PF_Err_NONE;
         };
         in_data = BaseInData(host);
@@ -112,16 +102,16 @@ void BM_LayerParticles1080p(benchmark::State& state)
 {
     BenchHost bh;
     CurrentHostScope scope(bh.host);
-    auto out = MakeBuffer<Pixel8Traits>(FRAME_W, FRAME_H, 0);
+    RasterWorld<Pixel8Traits> out(FRAME_W, FRAME_H);
     const RenderSettings settings = BenchSettings();
     const std::vector<DrawParticle> records = SpriteRecords((float)state.range(0));
     for (auto _ : state) {
         std::vector<DrawParticle> drawables = records;
         LayerFrameCache cache;
         SelectLayerFrames(drawables, settings, &bh.in_data, &cache);
-        RasterizeParticles<Pixel8Traits>(out->world, drawables, settings, cache.frames);
+        RasterizeParticles<Pixel8Traits>(out.world, drawables, settings, cache.frames);
         ReleaseLayerFrames(cache);
-        benchmark::DoNotOptimize(out->bytes.data());
+        benchmark::DoNotOptimize(out.bytes.data());
     }
     state.SetLabel(state.range(0) ? "cocRadius 3 (4 x 4 samples)" : "no depth of field");
 }
@@ -132,16 +122,18 @@ template <typename Traits>
 void BM_SolidPlanePass1080p(benchmark::State& state)
 {
     BenchHost bh;
-    if constexpr (!std::is_same_v<Traits, Pixel8Traits>) bh.plane = MakeBuffer<Traits>(FRAME_W, FRAME_H, 3);
+    const auto layer = PatternWorld<Traits>(FRAME_W, FRAME_H, 3);
+    bh.plane = layer->world;
     CurrentHostScope scope(bh.host);
-    auto out = MakeBuffer<Traits>(FRAME_W, FRAME_H, 0);
+    RasterWorld<Traits> out(FRAME_W, FRAME_H);
+    out.Fill(PixelValue{0.0f, 0.0f, 0.0f, 0.0f});
     const RenderSettings settings = BenchSettings();
     const PF_PixelFormat format = std::is_same_v<Traits, PixelFloatTraits> ? PF_PixelFormat_ARGB128
                                   : std::is_same_v<Traits, Pixel16Traits> ? PF_PixelFormat_ARGB64
                                                                           : PF_PixelFormat_ARGB32;
     for (auto _ : state) {
-        SolidEndpointPass(settings, &bh.in_data, &out->world, format, CameraView{});
-        benchmark::DoNotOptimize(out->bytes.data());
+        SolidEndpointPass(settings, &bh.in_data, &out.world, format, CameraView{});
+        benchmark::DoNotOptimize(out.bytes.data());
     }
 }
 BENCHMARK(BM_SolidPlanePass1080p<Pixel8Traits>)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -106,7 +106,7 @@ void Label(benchmark::State& state, const Scene& scene)
     state.counters["boxPixels"] = pixels;
 }
 
-void BM_Settings(benchmark::State& state)
+void BM_RenderSettings(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
     CurrentHostScope scope(s.host);
@@ -118,7 +118,7 @@ void BM_Settings(benchmark::State& state)
     Label(state, s);
 }
 
-void BM_Sampling(benchmark::State& state)
+void BM_RenderSampling(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
     CurrentHostScope scope(s.host);
@@ -130,7 +130,7 @@ void BM_Sampling(benchmark::State& state)
     Label(state, s);
 }
 
-void BM_Build(benchmark::State& state)
+void BM_RenderBuild(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
     CurrentHostScope scope(s.host);
@@ -142,7 +142,7 @@ void BM_Build(benchmark::State& state)
     Label(state, s);
 }
 
-void BM_Projection(benchmark::State& state)
+void BM_RenderProjection(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
     for (auto _ : state) {
@@ -152,7 +152,7 @@ void BM_Projection(benchmark::State& state)
     Label(state, s);
 }
 
-void BM_Ordering(benchmark::State& state)
+void BM_RenderOrdering(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
     const std::vector<DrawParticle> compacted = s.Project();
@@ -166,14 +166,14 @@ void BM_Ordering(benchmark::State& state)
     Label(state, s);
 }
 
-void BM_Rasterizing(benchmark::State& state)
+void BM_RenderRasterizing(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
     for (auto _ : state) RasterizeParticles<Pixel8Traits>(s.output.world, s.drawables, s.settings, {});
     Label(state, s);
 }
 
-void BM_Frame(benchmark::State& state)
+void BM_RenderFrame(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
     CurrentHostScope scope(s.host);
@@ -184,10 +184,10 @@ void BM_Frame(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Settings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sampling)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Build)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Projection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Ordering)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Rasterizing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderSettings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSampling)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderBuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderProjection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderOrdering)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderRasterizing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -16,8 +16,6 @@ constexpr float PLANE_MIN_FADE = 0.001f;
 constexpr float PLANE_MAX_FADE = 0.5f;
 constexpr float PLANE_MIN_OPACITY = 0.001f;
 
-float UsableFactor(float downsample) { return downsample > 0.001f ? downsample : 1.0f; }
-
 struct PlaneOpacities {
     float a, b;
 };
@@ -33,17 +31,33 @@ PlaneOpacities Opacities(const RenderSettings& settings)
     return PlaneOpacities{t < fd ? 1.0f - t / fd : 0.0f, t > 1.0f - fd ? (t - 1.0f + fd) / fd : 0.0f};
 }
 
-// The mapping from output pixels to the layer, from the projected corners of the placed layer.
-bool PlaneMappingFor(const PlanePlacement& placement, const PF_LayerDef& layer, const PF_LayerDef& output,
-                     const CameraView& camera, const RenderSettings& settings, PlaneMapping* mapping,
-                     PlaneBox* box)
+// The output pixels the projected corners span, clamped to the output; false when none.
+bool CornerBox(const double x[4], const double y[4], const PF_LayerDef& output, PlaneBox* box)
+{
+    const double left = std::floor(*std::min_element(x, x + 4));
+    const double right = std::ceil(*std::max_element(x, x + 4));
+    const double top = std::floor(*std::min_element(y, y + 4));
+    const double bottom = std::ceil(*std::max_element(y, y + 4));
+    // Also false for corners that are not finite, before any conversion to integers.
+    if (!(left <= output.width - 1 && right >= 0.0 && top <= output.height - 1 && bottom >= 0.0)) return false;
+    box->left = (int32_t)std::max(0.0, left);
+    box->right = (int32_t)std::min((double)(output.width - 1), right);
+    box->top = (int32_t)std::max(0.0, top);
+    box->bottom = (int32_t)std::min((double)(output.height - 1), bottom);
+    return box->left <= box->right && box->top <= box->bottom;
+}
+
+// Places the layer's corners as the particles' end points are placed, projects them, and
+// solves the mapping from output pixels back to the layer.
+bool PlaneOnScreen(const PlanePlacement& placement, const PF_LayerDef& layer, const PF_LayerDef& output,
+                   const CameraView& camera, const RenderSettings& settings, PlaneMapping* mapping, PlaneBox* box)
 {
     const float wl = (float)layer.width;
     const float hl = (float)layer.height;
     const float offX = (float)(output.width - layer.width) * 0.5f;
     const float offY = (float)(output.height - layer.height) * 0.5f;
-    const float dsx = UsableFactor(settings.downsampleX);
-    const float dsy = UsableFactor(settings.downsampleY);
+    const float dsx = UsableDownsample(settings.downsampleX);
+    const float dsy = UsableDownsample(settings.downsampleY);
     const float cornerA[] = {0.0f, wl, 0.0f, wl};
     const float cornerB[] = {0.0f, 0.0f, hl, hl};
     double x[4], y[4], u[4], v[4];
@@ -56,16 +70,7 @@ bool PlaneMappingFor(const PlanePlacement& placement, const PF_LayerDef& layer, 
         v[i] = cornerB[i];
     }
     if (layer.width <= 0 || layer.height <= 0 || !SolveHomography(x, y, u, v, mapping)) return false;
-    const double left = std::floor(*std::min_element(x, x + 4));
-    const double right = std::ceil(*std::max_element(x, x + 4));
-    const double top = std::floor(*std::min_element(y, y + 4));
-    const double bottom = std::ceil(*std::max_element(y, y + 4));
-    if (!(left <= output.width - 1 && right >= 0.0 && top <= output.height - 1 && bottom >= 0.0)) return false;
-    box->left = (int32_t)std::max(0.0, left);
-    box->right = (int32_t)std::min((double)(output.width - 1), right);
-    box->top = (int32_t)std::max(0.0, top);
-    box->bottom = (int32_t)std::min((double)(output.height - 1), bottom);
-    return box->left <= box->right && box->top <= box->bottom;
+    return CornerBox(x, y, output, box);
 }
 
 void DrawPlane(const RenderSettings& settings, PF_InData* in_data, PF_LayerDef& output, PF_PixelFormat format,
@@ -79,7 +84,7 @@ void DrawPlane(const RenderSettings& settings, PF_InData* in_data, PF_LayerDef& 
     const PF_LayerDef& layer = param.u.ld;
     PlaneMapping mapping{};
     PlaneBox box{};
-    if (layer.data && PlaneMappingFor(placement, layer, output, camera, settings, &mapping, &box))
+    if (layer.data && PlaneOnScreen(placement, layer, output, camera, settings, &mapping, &box))
         DispatchPixelFormat(format, [&](auto traits) {
             CompositeUnder<decltype(traits)>(output, layer, mapping, box, opacity);
         });

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include "raster/Coverage.h"
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
+#include "render/Angles.h"
 
 namespace {
 
-constexpr float DEG_TO_RAD = 0.017453292f;
-constexpr float EDGE_ON_COSINE = 0.05f;
 constexpr float MIN_SOURCE_ALPHA = 0.001f;
 // Circles of confusion up to half a pixel are drawn with one sample; larger ones with
 // a grid of 3 x 3 up to 7 x 7 samples spread over plus and minus the radius.
@@ -53,11 +53,12 @@ bool MakeSpriteGeometry(const DrawParticle& p, int32_t wf, int32_t hf, SpriteGeo
     const float aspect = (float)wf / (float)hf;
     g->drawW = aspect < 1.0f ? aspect * d : d;
     g->drawH = aspect < 1.0f ? d : d / aspect;
-    g->cx = std::cos(p.rotX * DEG_TO_RAD);
-    g->cy = std::cos(p.rotY * DEG_TO_RAD);
-    if (std::fabs(g->cx) < EDGE_ON_COSINE || std::fabs(g->cy) < EDGE_ON_COSINE) return false;
-    g->cz = std::cos(p.rotZ * DEG_TO_RAD);
-    g->sz = std::sin(p.rotZ * DEG_TO_RAD);
+    // Oriented as the flat shapes are, and like them not drawn edge-on.
+    g->cx = std::cos(p.rotX * ANGLE_TO_RADIANS);
+    g->cy = std::cos(p.rotY * ANGLE_TO_RADIANS);
+    if (std::fabs(g->cx) < SHAPE_EDGE_ON || std::fabs(g->cy) < SHAPE_EDGE_ON) return false;
+    g->cz = std::cos(p.rotZ * ANGLE_TO_RADIANS);
+    g->sz = std::sin(p.rotZ * ANGLE_TO_RADIANS);
     g->unitsU = (float)wf / g->drawW;
     g->unitsV = (float)hf / g->drawH;
     g->coc = p.cocRadius;
@@ -65,7 +66,7 @@ bool MakeSpriteGeometry(const DrawParticle& p, int32_t wf, int32_t hf, SpriteGeo
     g->grid = 1;
     g->gridStep = 0.0f;
     if (g->coc > SINGLE_SAMPLE_COC) {
-        g->grid = std::clamp((int32_t)g->coc + 1, MIN_GRID, MAX_GRID);
+        g->grid = std::clamp((int32_t)std::fmin(g->coc, (float)MAX_GRID) + 1, MIN_GRID, MAX_GRID);
         g->gridStep = 2.0f / (float)(g->grid - 1);
     }
     return true;

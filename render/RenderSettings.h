@@ -118,3 +118,6 @@ struct RenderSettings {
     int32_t fullWidth, fullHeight;
     float downsampleX, downsampleY;
 };
+
+// A downsample factor as the render uses it: 1 when the host's value is not greater than 0.001.
+inline float UsableDownsample(float factor) { return factor > 0.001f ? factor : 1.0f; }

@@ -2,7 +2,7 @@
 #include <cmath>
 #include "app/host/HostServices.h"
 #include "app/project/ProjectError.h"
-#include "app/render/CameraMatrix.h"
+#include "app/render/CameraPose.h"
 #include "app/render/RenderSuites.h"
 
 namespace {

@@ -102,7 +102,8 @@ TEST(LayerFrameHost, TimeTypesFollowTheCustomLayersLength)
     }
 }
 
-// Without the project's answer the effect layer's own length (300 frames) is used: looping at
+// Without the project's answer (a fault, a missing suite, or the video editor, which is not
+// asked) the effect layer's own length (300 frames) is used: looping at
 // frame 10 then asks for sequence frame 10, which does not exist, so nothing shows.
 TEST(LayerFrameHost, FallsBackToTheEffectLayersLength)
 {
@@ -111,6 +112,7 @@ TEST(LayerFrameHost, FallsBackToTheEffectLayersLength)
         [](Host& h) { h.faults.withheldSuites.insert(kAEGPItemSuite); },
         [](Host& h) { h.faults.withheldSuites.insert(kAEGPEffectSuite); },
         [](Host& h) { h.faults.withheldSuites.insert(kAEGPPFInterfaceSuite); },
+        [](Host& h) { BehaveAsPremiere(h); },
     };
     for (const auto& fault : faults) {
         const RenderedFrame r = RenderSprites(SpriteProject("Start at Birth - Loop"), 10, fault);

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <vector>
+#include "app/host/Host.h"
+#include "app/host/HostServices.h"
 #include "params/ParamIndex.h"
 #include "raster/LayerFrameCache.h"
 
 namespace {
 
-// Hands out 1 x 1 frames of "Custom Layer" whose red channel is the frame time, and records
-// every checkout and check-in.
+// A host handing out 1 x 1 frames of "Custom Layer" whose red channel is the frame time; it
+// records every checkout attempt and what is checked in.
 struct FrameHost {
+    Host host;
     bool refuse = false;
     bool noPixels = false;
     std::deque<std::vector<uint8_t>> pixels;
@@ -17,36 +20,25 @@ struct FrameHost {
     int32_t attempts = 0;
     PF_InData in_data{};
 
-    static FrameHost& Of(PF_ProgPtr ref) { return *static_cast<FrameHost*>(ref); }
-
-    static PF_Err Checkout(PF_ProgPtr ref, PF_ParamIndex index, A_long t, A_long, A_u_long, PF_ParamDef* param)
-    {
-        FrameHost& host = Of(ref);
-        ++host.attempts;
-        if (host.refuse || index != PARAM_CUSTOM_LAYER) return PF_Err_BAD_CALLBACK_PARAM;
-        *param = PF_ParamDef{};
-        host.checkoutTimes.push_back(t);
-        if (!host.noPixels) {
-            host.pixels.push_back({255, (uint8_t)t, 0, 0});
-            param->u.ld.data = host.pixels.back().data();
-            param->u.ld.width = param->u.ld.height = 1;
-            param->u.ld.rowbytes = 4;
-        }
-        host.checkedOut.push_back(param->u.ld.data);
-        return PF_Err_NONE;
-    }
-
-    static PF_Err Checkin(PF_ProgPtr ref, PF_ParamDef* param)
-    {
-        Of(ref).checkedIn.push_back(param->u.ld.data);
-        return PF_Err_NONE;
-    }
-
     FrameHost(int32_t totalTime, uint32_t timeScale)
     {
-        in_data.effect_ref = this;
-        in_data.inter.checkout_param = Checkout;
-        in_data.inter.checkin_param = Checkin;
+        host.params.resize(PARAM_COUNT);
+        host.checkoutHook = [this](Host&, const CheckoutRequest& r, PF_ParamDef& param) {
+            ++attempts;
+            if (refuse || r.index != PARAM_CUSTOM_LAYER) return PF_Err_BAD_CALLBACK_PARAM;
+            checkoutTimes.push_back(r.whatTime);
+            param.u.ld = PF_LayerDef{};
+            if (!noPixels) {
+                pixels.push_back({255, (uint8_t)r.whatTime, 0, 0});
+                param.u.ld.data = pixels.back().data();
+                param.u.ld.width = param.u.ld.height = 1;
+                param.u.ld.rowbytes = 4;
+            }
+            checkedOut.push_back(param.u.ld.data);
+            return PF_Err_NONE;
+        };
+        host.checkinHook = [this](Host&, const PF_ParamDef& param) { checkedIn.push_back(param.u.ld.data); };
+        in_data = BaseInData(host);
         in_data.total_time = totalTime;
         in_data.time_scale = timeScale;
         in_data.time_step = 1;
@@ -77,6 +69,7 @@ RenderSettings Settings(int32_t timeType)
 TEST(SelectLayerFrames, CurrentTimeSharesOneCheckout)
 {
     FrameHost host(30, 30);
+    CurrentHostScope scope(host.host);
     auto list = Records({0.1f, 0.5f, 0.9f});
     LayerFrameCache cache;
     SelectLayerFrames(list, Settings(TIME_CURRENT), &host.in_data, &cache);
@@ -92,6 +85,7 @@ TEST(SelectLayerFrames, CurrentTimeSharesOneCheckout)
 TEST(SelectLayerFrames, FetchesEachDistinctTimeOnceAndReturnsThemInOrder)
 {
     FrameHost host(1024, 1024);
+    CurrentHostScope scope(host.host);
     auto list = Records({512.0f / 1023.0f, 3.0f / 1023.0f, 512.0f / 1023.0f, 1.0f});
     LayerFrameCache cache;
     SelectLayerFrames(list, Settings(TIME_RANDOM_STILL), &host.in_data, &cache);
@@ -108,6 +102,7 @@ TEST(SelectLayerFrames, FetchesEachDistinctTimeOnceAndReturnsThemInOrder)
 TEST(SelectLayerFrames, CapsHeldFramesAtTwoHundred)
 {
     FrameHost host(1024, 1024);
+    CurrentHostScope scope(host.host);
     std::vector<float> randoms;
     for (int k = 0; k < LAYER_FRAME_LIMIT; ++k) randoms.push_back((float)(2 * k) / 1024.0f);
     randoms.push_back(5.0f / 1024.0f);
@@ -126,6 +121,7 @@ TEST(SelectLayerFrames, RecordsWithoutFramesAreRetriedAndNothingStaysCheckedOut)
 {
     for (const bool refuse : {true, false}) {
         FrameHost host(30, 30);
+        CurrentHostScope scope(host.host);
         host.refuse = refuse;
         host.noPixels = !refuse;
         auto list = Records({0.1f, 0.1f});
@@ -143,6 +139,7 @@ TEST(SelectLayerFrames, RecordsWithoutFramesAreRetriedAndNothingStaysCheckedOut)
 TEST(SelectLayerFrames, PlayedOutRecordsFetchNothing)
 {
     FrameHost host(10, 30);
+    CurrentHostScope scope(host.host);
     RenderSettings s = Settings(TIME_BIRTH_ONCE);
     s.timeSeconds = 1.0f;
     auto list = Records({0.5f});
@@ -155,6 +152,7 @@ TEST(SelectLayerFrames, PlayedOutRecordsFetchNothing)
 TEST(SelectLayerFrames, ACacheLeftUnreleasedChecksItsFramesIn)
 {
     FrameHost host(30, 30);
+    CurrentHostScope scope(host.host);
     auto list = Records({0.1f});
     {
         LayerFrameCache cache;

@@ -19,21 +19,21 @@ DrawParticle SpriteAt(float sx, float sy, float size, int32_t index)
     return p;
 }
 
-int32_t CoveredPixels(const TestBuffer& out)
+int32_t CoveredPixels(const RasterWorld<T>& out)
 {
     int32_t n = 0;
     for (int32_t y = 0; y < out.world.height; ++y)
-        for (int32_t x = 0; x < out.world.width; ++x) n += GetPixel<T>(out, x, y).a > 0.0f;
+        for (int32_t x = 0; x < out.world.width; ++x) n += out.At(x, y).a > 0.0f;
     return n;
 }
 
 // Opaque white with a red top-left quadrant.
-std::unique_ptr<TestBuffer> QuadrantFrame(int32_t w, int32_t h)
+std::unique_ptr<RasterWorld<T>> QuadrantFrame(int32_t w, int32_t h)
 {
-    auto f = MakeTestBuffer<T>(w, h);
-    FillBuffer<T>(*f, PixelValue{1, 1, 1, 1});
+    auto f = ZeroedWorld<T>(w, h);
+    f->Fill(PixelValue{1, 1, 1, 1});
     for (int32_t y = 0; y < h / 2; ++y)
-        for (int32_t x = 0; x < w / 2; ++x) SetPixel<T>(*f, x, y, PixelValue{1, 1, 0, 0});
+        for (int32_t x = 0; x < w / 2; ++x) f->Set(x, y, PixelValue{1, 1, 0, 0});
     return f;
 }
 
@@ -46,7 +46,7 @@ TEST(DrawLayerParticle, SpriteSizeFollowsTheFrameProportions)
     } cases[] = {{4, 4, 20 * 20}, {200, 100, 20 * 10}, {100, 200, 10 * 20}};
     for (const auto& c : cases) {
         auto frame = QuadrantFrame(c.w, c.h);
-        auto out = MakeTestBuffer<T>(40, 40);
+        auto out = ZeroedWorld<T>(40, 40);
         DrawLayerParticle<T>(out->world, SpriteAt(20, 20, 10, 0), LayerFrames{frame->world}, BLEND_NORMAL);
         EXPECT_EQ(CoveredPixels(*out), c.covered) << c.w << "x" << c.h;
     }
@@ -55,20 +55,20 @@ TEST(DrawLayerParticle, SpriteSizeFollowsTheFrameProportions)
 TEST(DrawLayerParticle, KeepsTheFrameColoursAndOrientation)
 {
     auto frame = QuadrantFrame(4, 4);
-    auto out = MakeTestBuffer<T>(40, 40);
+    auto out = ZeroedWorld<T>(40, 40);
     DrawLayerParticle<T>(out->world, SpriteAt(20, 20, 10, 0), LayerFrames{frame->world}, BLEND_NORMAL);
-    const PixelValue topLeft = GetPixel<T>(*out, 10, 10);
+    const PixelValue topLeft = out->At(10, 10);
     EXPECT_EQ(topLeft.r, 1.0f);
     EXPECT_EQ(topLeft.g, 0.0f);
-    EXPECT_EQ(GetPixel<T>(*out, 29, 29).g, 1.0f);
+    EXPECT_EQ(out->At(29, 29).g, 1.0f);
 
     // A quarter turn clockwise on screen carries the red corner to the top right.
-    auto turned = MakeTestBuffer<T>(40, 40);
+    auto turned = ZeroedWorld<T>(40, 40);
     DrawParticle p = SpriteAt(20, 20, 10, 0);
     p.rotZ = 90.0f;
     DrawLayerParticle<T>(turned->world, p, LayerFrames{frame->world}, BLEND_NORMAL);
-    EXPECT_EQ(GetPixel<T>(*turned, 28, 12).g, 0.0f);
-    EXPECT_EQ(GetPixel<T>(*turned, 12, 12).g, 1.0f);
+    EXPECT_EQ(turned->At(28, 12).g, 0.0f);
+    EXPECT_EQ(turned->At(12, 12).g, 1.0f);
 }
 
 TEST(DrawLayerParticle, RecordsWithoutAFrameDrawNothing)
@@ -76,7 +76,7 @@ TEST(DrawLayerParticle, RecordsWithoutAFrameDrawNothing)
     auto frame = QuadrantFrame(4, 4);
     PF_LayerDef empty = frame->world;
     empty.data = nullptr;
-    auto out = MakeTestBuffer<T>(40, 40);
+    auto out = ZeroedWorld<T>(40, 40);
     for (const int32_t index : {-1, 1, 2})
         DrawLayerParticle<T>(out->world, SpriteAt(20, 20, 10, index), LayerFrames{frame->world, empty},
                              BLEND_NORMAL);
@@ -86,22 +86,22 @@ TEST(DrawLayerParticle, RecordsWithoutAFrameDrawNothing)
 // "Multiply" over an opaque grey pixel multiplies; the particle's alpha scales the sprite's.
 TEST(DrawLayerParticle, BlendsUnderTheTransferMode)
 {
-    auto frame = MakeTestBuffer<T>(2, 2);
-    FillBuffer<T>(*frame, PixelValue{1.0f, 0.5f, 1.0f, 0.0f});
-    auto out = MakeTestBuffer<T>(8, 8);
-    FillBuffer<T>(*out, PixelValue{1.0f, 0.5f, 0.5f, 0.5f});
+    auto frame = ZeroedWorld<T>(2, 2);
+    frame->Fill(PixelValue{1.0f, 0.5f, 1.0f, 0.0f});
+    auto out = ZeroedWorld<T>(8, 8);
+    out->Fill(PixelValue{1.0f, 0.5f, 0.5f, 0.5f});
     DrawLayerParticle<T>(out->world, SpriteAt(4, 4, 2, 0), LayerFrames{frame->world}, BLEND_MULTIPLY);
-    const PixelValue full = GetPixel<T>(*out, 4, 4);
+    const PixelValue full = out->At(4, 4);
     EXPECT_FLOAT_EQ(full.r, 0.25f);
     EXPECT_FLOAT_EQ(full.g, 0.5f);
     EXPECT_FLOAT_EQ(full.b, 0.0f);
     EXPECT_EQ(full.a, 1.0f);
 
-    auto faint = MakeTestBuffer<T>(8, 8);
+    auto faint = ZeroedWorld<T>(8, 8);
     DrawParticle p = SpriteAt(4, 4, 2, 0);
     p.alpha = 0.5f;
     DrawLayerParticle<T>(faint->world, p, LayerFrames{frame->world}, BLEND_MULTIPLY);
-    const PixelValue overEmpty = GetPixel<T>(*faint, 4, 4);
+    const PixelValue overEmpty = faint->At(4, 4);
     EXPECT_FLOAT_EQ(overEmpty.a, 0.5f);
     EXPECT_FLOAT_EQ(overEmpty.r, 0.5f);
 }

@@ -15,11 +15,11 @@ DrawParticle Sprite(float size, float coc)
 
 // Opaque, red in the left half of the columns, black in the right half.
 template <typename Traits>
-std::unique_ptr<TestBuffer> SplitFrame(int32_t w, int32_t h)
+std::unique_ptr<RasterWorld<Traits>> SplitFrame(int32_t w, int32_t h)
 {
-    auto f = MakeTestBuffer<Traits>(w, h);
+    auto f = ZeroedWorld<Traits>(w, h);
     for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x) SetPixel<Traits>(*f, x, y, PixelValue{1.0f, x < w / 2 ? 1.0f : 0.0f, 0, 0});
+        for (int32_t x = 0; x < w; ++x) f->Set(x, y, PixelValue{1.0f, x < w / 2 ? 1.0f : 0.0f, 0, 0});
     return f;
 }
 
@@ -50,7 +50,7 @@ TEST(SpriteGeometry, DepthOfFieldGrid)
     const struct {
         float coc;
         int32_t grid;
-    } cases[] = {{0.0f, 1}, {0.5f, 1}, {0.6f, 3}, {2.9f, 3}, {3.0f, 4}, {6.0f, 7}, {40.0f, 7}};
+    } cases[] = {{0.0f, 1}, {0.5f, 1}, {0.6f, 3}, {2.9f, 3}, {3.0f, 4}, {6.0f, 7}, {40.0f, 7}, {1e30f, 7}};
     for (const auto& c : cases) {
         SpriteGeometry g{};
         ASSERT_TRUE(MakeSpriteGeometry(Sprite(10, c.coc), 8, 8, &g));
@@ -89,8 +89,8 @@ TEST(SampleSprite, AveragesTheGridOverPlusMinusTheRadius)
 template <typename Traits>
 SpriteSample FaintSample(float alpha)
 {
-    auto frame = MakeTestBuffer<Traits>(2, 2);
-    FillBuffer<Traits>(*frame, PixelValue{alpha, 0.8f, 0.4f, 0.2f});
+    auto frame = ZeroedWorld<Traits>(2, 2);
+    frame->Fill(PixelValue{alpha, 0.8f, 0.4f, 0.2f});
     SpriteGeometry g{};
     EXPECT_TRUE(MakeSpriteGeometry(Sprite(1, 0), 2, 2, &g));
     return SampleSprite<Traits>(frame->world, g, 0, 0);

@@ -56,6 +56,25 @@ void ExpectClearedWithPaddingKept()
     EXPECT_TRUE(out.PaddingIntact());
 }
 
+// The boxes only save work: the picture must be the one obtained by blending every
+// record into every pixel of the buffer, as the graphics-card kernel does.
+void ExpectSameAsEveryPixel(const std::vector<DrawParticle>& records, const RenderSettings& s, int32_t W, int32_t H)
+{
+    RasterWorld<PixelFloatTraits> out(W, H);
+    Rasterize(out, records, s);
+    for (int32_t y = 0; y < H; ++y)
+        for (int32_t x = 0; x < W; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (const DrawParticle& q : records) {
+                const float c = computeCoverage(Point2{(float)x, (float)y}, q, s.shape, s.roundCap);
+                if (c > COVERAGE_MIN) blendPixel(q.r, q.g, q.b, q.alpha * c, r, g, b, a, s.transferMode);
+            }
+            const PixelValue v = out.At(x, y);
+            ASSERT_EQ(v.a, a) << "shape " << s.shape << " at " << x << "," << y;
+            ASSERT_EQ(v.r, r) << "shape " << s.shape << " at " << x << "," << y;
+        }
+}
+
 }  // namespace
 
 TEST(Raster, ClearsEveryDepthAndKeepsTheRowPadding)
@@ -79,11 +98,8 @@ TEST(Raster, BoxesAreClampedToTheBuffer)
     EXPECT_TRUE(out.PaddingIntact());
 }
 
-// The boxes only save work: the picture must be the one obtained by blending every
-// record into every pixel of the buffer, as the graphics-card kernel does.
 TEST(Raster, BoxesHoldEveryCoveredPixel)
 {
-    const int32_t W = 48, H = 40;
     for (int32_t shape = SHAPE_CIRCLE; shape <= SHAPE_CURVED_ARROW; ++shape) {
         for (bool roundCap : {false, true}) {
             std::vector<DrawParticle> records;
@@ -103,21 +119,24 @@ TEST(Raster, BoxesHoldEveryCoveredPixel)
             head.lineWidth = 1.0f;
             head.trail = {{20, 20}, {19, 21}};
             records.push_back(head);
-            const RenderSettings s = Settings(shape, BLEND_SCREEN, roundCap);
-            RasterWorld<PixelFloatTraits> out(W, H);
-            Rasterize(out, records, s);
-            for (int32_t y = 0; y < H; ++y)
-                for (int32_t x = 0; x < W; ++x) {
-                    float r = 0, g = 0, b = 0, a = 0;
-                    for (const DrawParticle& q : records) {
-                        const float c = computeCoverage(Point2{(float)x, (float)y}, q, shape, roundCap);
-                        if (c > COVERAGE_MIN) blendPixel(q.r, q.g, q.b, q.alpha * c, r, g, b, a, BLEND_SCREEN);
-                    }
-                    const PixelValue v = out.At(x, y);
-                    ASSERT_EQ(v.a, a) << "shape " << shape << " at " << x << "," << y;
-                    ASSERT_EQ(v.r, r) << "shape " << shape << " at " << x << "," << y;
-                }
+            ExpectSameAsEveryPixel(records, Settings(shape, BLEND_SCREEN, roundCap), 48, 40);
         }
+    }
+}
+
+TEST(Raster, StrokesAtEveryAngleKeepTheirPixels)
+{
+    for (int32_t shape : {SHAPE_LINE, SHAPE_ARROW}) {
+        std::vector<DrawParticle> records;
+        for (int32_t i = 0; i < 40; ++i) {
+            DrawParticle q = Record(5.3f + 1.37f * i, 8.6f + (float)(i % 5) * 6.1f, 2.0f + (float)(i % 7) * 2.3f,
+                                    0.5f, 0.5f, 0.5f, 0.3f);
+            q.rotZ = 9.0f * i;  // 0, 90, 180 and 270 degrees included
+            q.lineWidth = 0.5f + (float)(i % 4);
+            q.cocRadius = (float)(i % 3) * 0.8f;
+            records.push_back(q);
+        }
+        for (bool roundCap : {false, true}) ExpectSameAsEveryPixel(records, Settings(shape, BLEND_ADD, roundCap), 64, 40);
     }
 }
 

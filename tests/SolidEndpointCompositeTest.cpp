@@ -63,33 +63,33 @@ TYPED_TEST_SUITE(CompositeUnderTest, AllDepths);
 TYPED_TEST(CompositeUnderTest, GoesUnderWhatIsThere)
 {
     typedef TypeParam T;
-    auto layer = MakeTestBuffer<T>(4, 2);
-    FillBuffer<T>(*layer, PixelValue{1.0f, 1.0f, 0.0f, 0.0f});
-    auto out = MakeTestBuffer<T>(6, 4);
-    SetPixel<T>(*out, 2, 1, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
-    SetPixel<T>(*out, 3, 1, PixelValue{0.5f, 0.0f, 1.0f, 0.0f});
+    auto layer = ZeroedWorld<T>(4, 2);
+    layer->Fill(PixelValue{1.0f, 1.0f, 0.0f, 0.0f});
+    auto out = ZeroedWorld<T>(6, 4);
+    out->Set(2, 1, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
+    out->Set(3, 1, PixelValue{0.5f, 0.0f, 1.0f, 0.0f});
     CompositeUnder<T>(out->world, layer->world, Translation(1, 1, 4, 2), PlaneBox{0, 0, 5, 3}, 0.5f);
 
-    const PixelValue empty = GetPixel<T>(*out, 1, 1);
+    const PixelValue empty = out->At(1, 1);
     EXPECT_NEAR(empty.a, 0.5f, 0.005f);
     EXPECT_FLOAT_EQ(empty.r, 1.0f);
-    const PixelValue opaque = GetPixel<T>(*out, 2, 1);
+    const PixelValue opaque = out->At(2, 1);
     EXPECT_EQ(opaque.a, 1.0f);
     EXPECT_EQ(opaque.r, 0.0f);
     EXPECT_EQ(opaque.b, 1.0f);
-    const PixelValue half = GetPixel<T>(*out, 3, 1);
+    const PixelValue half = out->At(3, 1);
     EXPECT_NEAR(half.a, 0.75f, 0.005f);
     EXPECT_NEAR(half.r, 1.0f / 3.0f, 0.005f);
     EXPECT_NEAR(half.g, 2.0f / 3.0f, 0.005f);
-    for (const auto& [x, y] : {std::pair{0, 0}, {5, 1}, {1, 3}, {0, 1}}) EXPECT_EQ(GetPixel<T>(*out, x, y).a, 0.0f);
+    for (const auto& [x, y] : {std::pair{0, 0}, {5, 1}, {1, 3}, {0, 1}}) EXPECT_EQ(out->At(x, y).a, 0.0f);
 }
 
 // 8-bit and 16-bit results are truncated: 0.999 x 255 is 254.
 TEST(CompositeUnder, IntegerDepthsTruncate)
 {
-    auto layer = MakeTestBuffer<Pixel8Traits>(2, 2);
-    FillBuffer<Pixel8Traits>(*layer, PixelValue{1.0f, 1.0f, 1.0f, 1.0f});
-    auto out = MakeTestBuffer<Pixel8Traits>(2, 2);
+    auto layer = ZeroedWorld<Pixel8Traits>(2, 2);
+    layer->Fill(PixelValue{1.0f, 1.0f, 1.0f, 1.0f});
+    auto out = ZeroedWorld<Pixel8Traits>(2, 2);
     CompositeUnder<Pixel8Traits>(out->world, layer->world, Translation(0, 0, 2, 2), PlaneBox{0, 0, 1, 1}, 0.999f);
     EXPECT_EQ(PixelAddress<Pixel8Traits>(out->world, 0, 0)[0], 254);
     EXPECT_EQ(PixelAddress<Pixel8Traits>(out->world, 1, 1)[1], 255);
@@ -98,29 +98,29 @@ TEST(CompositeUnder, IntegerDepthsTruncate)
 // Halfway between two layer pixels the sample is their average; the last column repeats.
 TEST(CompositeUnder, SamplesBilinearly)
 {
-    auto layer = MakeTestBuffer<PixelFloatTraits>(2, 1);
-    SetPixel<PixelFloatTraits>(*layer, 0, 0, PixelValue{1.0f, 0.0f, 0.0f, 0.0f});
-    SetPixel<PixelFloatTraits>(*layer, 1, 0, PixelValue{1.0f, 1.0f, 0.0f, 0.0f});
-    auto out = MakeTestBuffer<PixelFloatTraits>(3, 1);
+    auto layer = ZeroedWorld<PixelFloatTraits>(2, 1);
+    layer->Set(0, 0, PixelValue{1.0f, 0.0f, 0.0f, 0.0f});
+    layer->Set(1, 0, PixelValue{1.0f, 1.0f, 0.0f, 0.0f});
+    auto out = ZeroedWorld<PixelFloatTraits>(3, 1);
     CompositeUnder<PixelFloatTraits>(out->world, layer->world, Translation(-0.5, 0, 2, 1), PlaneBox{0, 0, 2, 0},
                                      1.0f);
-    EXPECT_FLOAT_EQ(GetPixel<PixelFloatTraits>(*out, 0, 0).r, 0.5f);
-    EXPECT_FLOAT_EQ(GetPixel<PixelFloatTraits>(*out, 1, 0).r, 1.0f);
-    EXPECT_EQ(GetPixel<PixelFloatTraits>(*out, 2, 0).a, 0.0f);
+    EXPECT_FLOAT_EQ(out->At(0, 0).r, 0.5f);
+    EXPECT_FLOAT_EQ(out->At(1, 0).r, 1.0f);
+    EXPECT_EQ(out->At(2, 0).a, 0.0f);
 }
 
 // An unscaled plane at whole-pixel offsets reproduces the layer's bytes exactly, edges included.
 TEST(CompositeUnder, WholePixelOffsetCopiesExactly)
 {
     typedef Pixel8Traits T;
-    auto layer = MakeTestBuffer<T>(6, 4);
+    auto layer = ZeroedWorld<T>(6, 4);
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 6; ++x) {
             uint8_t* p = PixelAddress<T>(layer->world, x, y);
             const uint8_t px[] = {255, (uint8_t)(37 * x + 11 * y), (uint8_t)(200 - 13 * x), (uint8_t)(29 * y + 1)};
             for (int k = 0; k < 4; ++k) p[k] = px[k];
         }
-    auto out = MakeTestBuffer<T>(10, 8);
+    auto out = ZeroedWorld<T>(10, 8);
     CompositeUnder<T>(out->world, layer->world, Translation(2, 2, 6, 4), PlaneBox{0, 0, 9, 7}, 1.0f);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 10; ++x) {

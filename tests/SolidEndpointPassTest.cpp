@@ -12,7 +12,7 @@ typedef Pixel8Traits T;
 // A host that hands out layer A (index 2) and layer B (index 3) as 8-bit buffers.
 struct PlaneHost {
     Host host;
-    std::unique_ptr<TestBuffer> a, b;
+    std::unique_ptr<RasterWorld<T>> a, b;
     PF_InData in_data{};
 
     PlaneHost(int32_t wl, int32_t hl)
@@ -30,16 +30,16 @@ struct PlaneHost {
     }
 
     // Opaque, every pixel different; blue tells A (0) from B (1).
-    static std::unique_ptr<TestBuffer> Pattern(int32_t w, int32_t h, float blue)
+    static std::unique_ptr<RasterWorld<T>> Pattern(int32_t w, int32_t h, float blue)
     {
-        auto buf = MakeTestBuffer<T>(w, h);
+        auto buf = ZeroedWorld<T>(w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                SetPixel<T>(*buf, x, y, PixelValue{1.0f, (float)(x + 1) / (float)w, (float)(y + 1) / (float)h, blue});
+                buf->Set(x, y, PixelValue{1.0f, (float)(x + 1) / (float)w, (float)(y + 1) / (float)h, blue});
         return buf;
     }
 
-    void Run(const RenderSettings& s, TestBuffer& out, const CameraView& camera = CameraView{})
+    void Run(const RenderSettings& s, RasterWorld<T>& out, const CameraView& camera = CameraView{})
     {
         CurrentHostScope scope(host);
         SolidEndpointPass(s, &in_data, &out.world, PF_PixelFormat_ARGB32, camera);
@@ -64,7 +64,7 @@ RenderSettings PlaneSettings(int32_t w, int32_t h, float fade, float transform)
 bool SameBytes(const uint8_t* p, const uint8_t* q) { return p[0] == q[0] && p[1] == q[1] && p[2] == q[2] && p[3] == q[3]; }
 
 // Whether the output shows layer buf exactly, shifted by (ox, oy), and nothing outside it.
-bool ExactCopy(const TestBuffer& out, const TestBuffer& buf, int32_t ox, int32_t oy)
+bool ExactCopy(const RasterWorld<T>& out, const RasterWorld<T>& buf, int32_t ox, int32_t oy)
 {
     for (int32_t y = 0; y < out.world.height; ++y)
         for (int32_t x = 0; x < out.world.width; ++x) {
@@ -93,11 +93,11 @@ TEST(SolidEndpointPass, OpacityFollowsTransformAndFade)
     };
     for (const auto& c : cases) {
         PlaneHost ph(6, 4);
-        auto out = MakeTestBuffer<T>(12, 10);
+        auto out = ZeroedWorld<T>(12, 10);
         RenderSettings s = PlaneSettings(12, 10, c.fade, c.transform);
         s.showSolid = c.show;
         ph.Run(s, *out);
-        const PixelValue centre = GetPixel<T>(*out, 6, 5);
+        const PixelValue centre = out->At(6, 5);
         if (c.alpha < 0) {
             EXPECT_EQ(centre.a, 0.0f) << c.fade << " " << c.transform;
             continue;
@@ -112,30 +112,30 @@ TEST(SolidEndpointPass, OpacityFollowsTransformAndFade)
 TEST(SolidEndpointPass, DefaultPlacementCopiesTheLayer)
 {
     PlaneHost ph(6, 4);
-    auto even = MakeTestBuffer<T>(12, 10);
+    auto even = ZeroedWorld<T>(12, 10);
     ph.Run(PlaneSettings(12, 10, 0.15f, 0.0f), *even);
     EXPECT_TRUE(ExactCopy(*even, *ph.a, 3, 3));
 
-    auto odd = MakeTestBuffer<T>(11, 10);
+    auto odd = ZeroedWorld<T>(11, 10);
     ph.Run(PlaneSettings(11, 10, 0.15f, 0.0f), *odd);
     EXPECT_FALSE(ExactCopy(*odd, *ph.a, 3, 3));
     // Column 3 lies half way between layer columns 0 and 1.
-    const float r0 = GetPixel<T>(*ph.a, 0, 0).r, r1 = GetPixel<T>(*ph.a, 1, 0).r;
-    EXPECT_NEAR(GetPixel<T>(*odd, 3, 3).r, (r0 + r1) * 0.5f, 0.005f);
-    EXPECT_EQ(GetPixel<T>(*odd, 2, 3).a, 0.0f);
+    const float r0 = ph.a->At(0, 0).r, r1 = ph.a->At(1, 0).r;
+    EXPECT_NEAR(odd->At(3, 3).r, (r0 + r1) * 0.5f, 0.005f);
+    EXPECT_EQ(odd->At(2, 3).a, 0.0f);
 }
 
 // Planes go underneath: an opaque pixel already drawn keeps its colour.
 TEST(SolidEndpointPass, StaysBehindWhatIsDrawn)
 {
     PlaneHost ph(6, 4);
-    auto out = MakeTestBuffer<T>(12, 10);
-    SetPixel<T>(*out, 5, 5, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
+    auto out = ZeroedWorld<T>(12, 10);
+    out->Set(5, 5, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
     ph.Run(PlaneSettings(12, 10, 0.15f, 0.0f), *out);
-    const PixelValue kept = GetPixel<T>(*out, 5, 5);
+    const PixelValue kept = out->At(5, 5);
     EXPECT_EQ(kept.r, 0.0f);
     EXPECT_EQ(kept.b, 1.0f);
-    EXPECT_EQ(GetPixel<T>(*out, 6, 5).b, 0.0f);
+    EXPECT_EQ(out->At(6, 5).b, 0.0f);
 }
 
 // Degenerate placements and layers the host cannot give draw nothing, and nothing stays checked out.
@@ -148,7 +148,7 @@ TEST(SolidEndpointPass, SkipsPlanesThatCannotBeDrawn)
         if (k == 1) s.aScale[0] = s.aScale[1] = 0.0f;
         if (k == 2) ph.host.faults.refuseCheckout = true;
         if (k == 3) ph.host.faults.checkoutWithoutPixels = true;
-        auto out = MakeTestBuffer<T>(12, 10);
+        auto out = ZeroedWorld<T>(12, 10);
         ph.Run(s, *out);
         EXPECT_TRUE(ExactCopy(*out, *ph.a, 100, 100)) << k;
     }
@@ -166,14 +166,14 @@ TEST(SolidEndpointPass, ThroughACamera)
     camera.viewMatrix[3][2] = 200.0;
     camera.imagePlaneDistance = 100.0;
     camera.centerX = camera.centerY = 8.0f;
-    auto out = MakeTestBuffer<T>(16, 16);
+    auto out = ZeroedWorld<T>(16, 16);
     ph.Run(PlaneSettings(16, 16, 0.15f, 0.0f), *out, camera);
     // Layer corners (4, 4) and (12, 12) land at (6, 6) and (10, 10).
-    EXPECT_EQ(GetPixel<T>(*out, 5, 8).a, 0.0f);
-    EXPECT_EQ(GetPixel<T>(*out, 6, 6).a, 1.0f);
-    EXPECT_NEAR(GetPixel<T>(*out, 6, 6).r, GetPixel<T>(*ph.a, 0, 0).r, 0.005f);
-    EXPECT_NEAR(GetPixel<T>(*out, 9, 9).r, GetPixel<T>(*ph.a, 6, 6).r, 0.005f);
-    EXPECT_EQ(GetPixel<T>(*out, 10, 8).a, 0.0f);
+    EXPECT_EQ(out->At(5, 8).a, 0.0f);
+    EXPECT_EQ(out->At(6, 6).a, 1.0f);
+    EXPECT_NEAR(out->At(6, 6).r, ph.a->At(0, 0).r, 0.005f);
+    EXPECT_NEAR(out->At(9, 9).r, ph.a->At(6, 6).r, 0.005f);
+    EXPECT_EQ(out->At(10, 8).a, 0.0f);
 }
 
 // At half resolution the host's layer buffer is half size and the plane lands in output pixels.
@@ -184,9 +184,9 @@ TEST(SolidEndpointPass, AtHalfResolution)
     s.fullWidth = 12;
     s.fullHeight = 10;
     s.downsampleX = s.downsampleY = 0.5f;
-    auto out = MakeTestBuffer<T>(6, 5);
+    auto out = ZeroedWorld<T>(6, 5);
     ph.Run(s, *out);
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x)
-            EXPECT_EQ(GetPixel<T>(*out, x, y).a > 0.0f, x >= 2 && x <= 4 && y >= 2 && y <= 3) << x << "," << y;
+            EXPECT_EQ(out->At(x, y).a > 0.0f, x >= 2 && x <= 4 && y >= 2 && y <= 3) << x << "," << y;
 }

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include "app/project/JsonRead.h"
 #include "app/project/Project.h"
-#include "app/render/CameraMatrix.h"
+#include "app/render/CameraPose.h"
 
 // Keys in increasing time; one key is a constant. Numbers and vectors are linear between
 // keys (per component), switches hold their value until the next key; before the first and

@@ -2,7 +2,6 @@
 #include "app/render/ContactSheet.h"
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 #include "app/render/OutputFile.h"
 #include "raster/PixelTraits.h"
@@ -116,9 +115,7 @@ void AddToContactSheet(ContactSheet& sheet, int frame, const PF_LayerDef& world,
 
 void CheckContactSheetPath(const std::string& path)
 {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = (char)std::tolower((unsigned char)c);
-    if (extension != ".png") throw std::invalid_argument("bad contact sheet '" + path + "': expected a .png file");
+    if (LowerExtension(path) != ".png") throw std::invalid_argument("bad contact sheet '" + path + "': expected a .png file");
 }
 
 void WriteContactSheet(const ContactSheet& sheet, const std::string& path)

@@ -14,13 +14,6 @@ const OutputFormat FORMAT_PNG{"PNG", true, true, false, false};
 const OutputFormat FORMAT_TIFF{"TIFF", true, true, true, false};
 const OutputFormat FORMAT_EXR{"EXR", false, false, true, true};
 
-std::string LowerExtension(const std::string& path)
-{
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
-    return ext;
-}
-
 bool Holds(const OutputFormat& format, int depth)
 {
     return depth == 8 ? format.holds8 : depth == 16 ? format.holds16 : depth == 32 && format.holds32;
@@ -80,6 +73,13 @@ void WriteWith(OIIO::ImageOutput& out, const std::string& file, const OIIO::Imag
 }
 
 }  // namespace
+
+std::string LowerExtension(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = (char)std::tolower((unsigned char)c);
+    return ext;
+}
 
 const OutputFormat& OutputFormatOf(const std::string& path)
 {

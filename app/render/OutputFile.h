@@ -11,6 +11,8 @@ struct OutputFormat {
     bool premultiplied;       // colour is stored multiplied by alpha
 };
 
+// A path's extension in lower case, with its dot: ".png".
+std::string LowerExtension(const std::string& path);
 // The format of a path by its extension; throws std::runtime_error for an extension we
 // cannot write, naming it and the ones we can.
 const OutputFormat& OutputFormatOf(const std::string& path);

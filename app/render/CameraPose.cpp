@@ -1,5 +1,5 @@
 // The composition camera's matrix from its position and point of interest.
-#include "app/render/CameraMatrix.h"
+#include "app/render/CameraPose.h"
 #include <algorithm>
 #include <cmath>
 
