@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 #include "app/host/Host.h"
+#include "app/host/HostServices.h"
 #include "host/CommandGuard.h"
 #include "host/Commands.h"
+#include "host/Globals.h"
 #include "params/ParamIndex.h"
 #include "raster/gpu/GpuState.h"
 
@@ -28,6 +30,25 @@ struct Entry : ::testing::Test {
         return SendCommand(host, static_cast<PF_Cmd>(cmd), in, out, params.data(), nullptr, extra);
     }
 };
+
+// The hosts a global set-up may meet: only the compositor with its utility suite hands out a plug-in id.
+struct SetupCase {
+    const char* what;
+    bool premiere;
+    bool withoutUtilitySuite;
+    bool registers;
+};
+const SetupCase SETUP_CASES[] = {
+    {"compositor", false, false, true},
+    {"video editor", true, false, false},
+    {"no utility suite", false, true, false},
+};
+
+void PlayHost(Host& host, const SetupCase& c)
+{
+    if (c.premiere) BehaveAsPremiere(host);
+    if (c.withoutUtilitySuite) host.faults.withheldSuites.insert(kAEGPUtilitySuite);
+}
 
 bool IsSentinel(const PF_OutData& out)
 {
@@ -75,22 +96,10 @@ TEST_F(Entry, CommandsWithoutWorkSucceedAndLeaveOutDataUntouched)
 
 TEST_F(Entry, GlobalSetupReportsVersionAndFlagsAndAsksForAnIdOnlyWhereItCan)
 {
-    struct Case {
-        const char* what;
-        bool premiere;
-        bool withoutUtilitySuite;
-        bool registers;
-    };
-    const Case cases[] = {
-        {"compositor", false, false, true},
-        {"video editor", true, false, false},
-        {"no utility suite", false, true, false},
-    };
-    for (const Case& c : cases) {
+    for (const SetupCase& c : SETUP_CASES) {
         SCOPED_TRACE(c.what);
         Host fresh;
-        if (c.premiere) BehaveAsPremiere(fresh);
-        if (c.withoutUtilitySuite) fresh.faults.withheldSuites.insert(kAEGPUtilitySuite);
+        PlayHost(fresh, c);
         LoadPlugin(fresh, MORVIX_TEST_PLUGIN);
         GlobalSetup(fresh);  // also checks version and flags against the property list
         EXPECT_EQ(fresh.globalOutData.my_version, 0x00090001u);
@@ -135,6 +144,25 @@ TEST_F(Entry, SetdownBeforeAnyRenderAndTwiceSucceedsAndSetupMayFollow)
     GlobalSetdown(host);
     GlobalSetup(host);
     EXPECT_EQ(host.aegpRegistrations.size(), 2u);
+}
+
+TEST(GlobalSetup, KeepsTheIdTheHostHandsOutOrLeavesTheIdAlone)
+{
+    const AEGP_PluginID saved = g_pluginId;
+    for (const SetupCase& c : SETUP_CASES) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        host.nextPluginId = 41;
+        PlayHost(host, c);
+        CurrentHostScope current(host);
+        PF_InData in = BaseInData(host);
+        PF_OutData out{};
+        g_pluginId = 0;
+        EXPECT_EQ(GlobalSetup(&in, &out), PF_Err_NONE);
+        EXPECT_EQ(g_pluginId, c.registers ? 41 : 0);
+        EXPECT_EQ(Outstanding(host), std::vector<std::string>{});
+    }
+    g_pluginId = saved;
 }
 
 TEST(CommandGuard, ThrownCodesPassAndOtherExceptionsBecomeStructDamaged)

@@ -164,9 +164,9 @@ void GlobalSetdown(Host& host);
 // The host's destructor sends a set-down still owed, ignoring its result.
 void ShutDownPlugin(Host& host);
 
-// Host-side handles (not counted as the effect's): memory the host owns and hands to the effect.
+// A host-side handle (not counted as the effect's): memory the host owns and hands to the effect,
+// freed with the host.
 PF_Handle NewHostHandle(Host& host, A_u_longlong size);
-void DisposeHostHandle(Host& host, PF_Handle handle);
 // The block behind a handle, or null when the host did not make it or it was disposed.
 HostHandleBlock* FindHandle(Host& host, PF_Handle handle);
 

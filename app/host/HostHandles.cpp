@@ -50,7 +50,6 @@ void* LockHandleCallback(PF_Handle handle)
         return nullptr;
     }
     block->lockCount++;
-    host->ledger.handleLocks++;
     return block->data;
 }
 
@@ -60,14 +59,12 @@ void UnlockHandleCallback(PF_Handle handle)
     if (!host) return;
     HostHandleBlock* block = EffectHandle(*host, handle, "host_unlock_handle");
     if (!block) return;
-    if (block->lockCount > 0) {
+    if (block->lockCount > 0)
         block->lockCount--;
-        host->ledger.handleUnlocks++;
-    } else if (block->emptyLocks > 0) {
+    else if (block->emptyLocks > 0)
         block->emptyLocks--;
-    } else {
+    else
         LedgerMisuse(*host, "host_unlock_handle was given a handle that is not locked");
-    }
 }
 
 void DisposeHandleCallback(PF_Handle handle)
@@ -97,12 +94,6 @@ PF_Handle NewHostHandle(Host& host, A_u_longlong size)
     PF_Handle handle = MakeHandle(host, size);
     if (!handle) throw std::bad_alloc();
     return handle;
-}
-
-void DisposeHostHandle(Host& host, PF_Handle handle)
-{
-    std::lock_guard guard(host.mutex);
-    if (FindHandle(host, handle)) FreeHandle(host, handle);
 }
 
 HostHandleBlock* FindHandle(Host& host, PF_Handle handle)

@@ -16,8 +16,6 @@ struct Ledger {
     std::map<std::string, LedgerCount> suites;  // by "name" version N
     long handlesCreated = 0;
     long handlesDisposed = 0;
-    long handleLocks = 0;
-    long handleUnlocks = 0;
     long checkouts = 0;
     long checkins = 0;
     // Objects handed out by suites other engineers add (streams, effect references ...), by kind.
