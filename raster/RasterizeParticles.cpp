@@ -1,4 +1,7 @@
 #include "raster/RasterizeParticles.h"
+#include <omp.h>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include "raster/Coverage.h"
@@ -30,14 +33,24 @@ void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
     if (last < *x1) *x1 = last;
 }
 
-template <typename Traits, int32_t SHAPE>
-void DrawRecord(PF_LayerDef& output, const DrawParticle& q, bool roundCap, int32_t mode)
+// The box of a record that draws nothing: it misses every band.
+constexpr PixelBox BOX_NONE{0, INT32_MAX, -1, INT32_MIN};
+
+// A record's trigonometry and box, worked out once before the bands draw it.
+template <int32_t SHAPE>
+PixelBox PrepareRecord(const PF_LayerDef& output, const DrawParticle& q, ShapeFrame* f)
 {
-    const ShapeFrame f = PrepareShape(q, SHAPE);
-    if (IsFlatShape(SHAPE) && EdgeOn(f)) return;
+    *f = PrepareShape(q, SHAPE);
     PixelBox box;
-    if (!ShapePixelBox(q, f, SHAPE, output.width, output.height, &box)) return;
-    for (int32_t y = box.y0; y <= box.y1; ++y) {
+    if (IsFlatShape(SHAPE) && EdgeOn(*f)) return BOX_NONE;
+    return ShapePixelBox(q, *f, SHAPE, output.width, output.height, &box) ? box : BOX_NONE;
+}
+
+template <typename Traits, int32_t SHAPE>
+void DrawRecordRows(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
+                    int32_t top, int32_t bottom, bool roundCap, int32_t mode)
+{
+    for (int32_t y = top; y <= bottom; ++y) {
         int32_t x0 = box.x0, x1 = box.x1;
         if (IsDisc(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
         typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
@@ -48,28 +61,78 @@ void DrawRecord(PF_LayerDef& output, const DrawParticle& q, bool roundCap, int32
     }
 }
 
-}  // namespace
-
 template <typename Traits>
-void ClearWorld(PF_LayerDef& output)
+void ClearRows(PF_LayerDef& output, int32_t top, int32_t bottom)
 {
     const size_t rowBytes = (size_t)(output.width > 0 ? output.width : 0) * 4 * sizeof(typename Traits::Channel);
-    for (int32_t y = 0; y < output.height; ++y) std::memset(PixelAddress<Traits>(output, 0, y), 0, rowBytes);
+    for (int32_t y = top; y <= bottom; ++y) std::memset(PixelAddress<Traits>(output, 0, y), 0, rowBytes);
 }
+
+// Several bands per thread even out the work where the records crowd into a few rows.
+constexpr int32_t BANDS_PER_THREAD = 4;
+
+// Splits the rows into bands drawn in parallel. Each band clears its rows, then walks the
+// whole list in order and draws each record whose box meets it, clipped to its rows: every
+// pixel sees the same blends in the same order as in one serial walk, whatever the number
+// of bands, so the picture does not depend on the number of threads.
+template <typename Traits, typename Draw>
+void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&& draw)
+{
+    const int32_t height = output.height;
+    if (height < 1) return;
+    const int32_t bands = std::min(height, omp_get_max_threads() * BANDS_PER_THREAD);
+#pragma omp parallel for schedule(static, 1)
+    for (int32_t k = 0; k < bands; ++k) {
+        const int32_t top = (int32_t)((int64_t)height * k / bands);
+        const int32_t bottom = (int32_t)((int64_t)height * (k + 1) / bands) - 1;
+        ClearRows<Traits>(output, top, bottom);
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const PixelBox& box = boxes[i];
+            if (box.y1 < top || box.y0 > bottom) continue;
+            draw(i, std::max(box.y0, top), std::min(box.y1, bottom));
+        }
+    }
+}
+
+template <typename Traits>
+void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles, const LayerFrames& frames,
+                 int32_t mode)
+{
+    std::vector<SpriteSetup> setups(particles.size());
+    std::vector<PixelBox> boxes(particles.size());
+#pragma omp parallel for schedule(static)
+    for (size_t i = 0; i < particles.size(); ++i)
+        boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
+    DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
+        DrawLayerRows<Traits>(output, particles[i], setups[i], top, bottom, mode);
+    });
+}
+
+template <typename Traits, int32_t SHAPE>
+void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles, bool roundCap, int32_t mode)
+{
+    std::vector<ShapeFrame> frames(particles.size());
+    std::vector<PixelBox> boxes(particles.size());
+#pragma omp parallel for schedule(static)
+    for (size_t i = 0; i < particles.size(); ++i) boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]);
+    DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
+        DrawRecordRows<Traits, SHAPE>(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, mode);
+    });
+}
+
+}  // namespace
 
 template <typename Traits>
 void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
                         const RenderSettings& settings, const std::vector<PF_LayerDef>& frames)
 {
-    ClearWorld<Traits>(output);
     if (settings.shape == SHAPE_LAYER) {
-        for (const DrawParticle& q : particles) DrawLayerParticle<Traits>(output, q, frames, settings.transferMode);
+        DrawSprites<Traits>(output, particles, frames, settings.transferMode);
         return;
     }
     // The shape is fixed for the frame, so the pixel loop is made for each shape.
     WithShape(settings.shape, [&](auto shape) {
-        for (const DrawParticle& q : particles)
-            DrawRecord<Traits, decltype(shape)::value>(output, q, settings.roundCap, settings.transferMode);
+        DrawShapes<Traits, decltype(shape)::value>(output, particles, settings.roundCap, settings.transferMode);
     });
 }
 
@@ -79,6 +142,3 @@ template void RasterizeParticles<Pixel16Traits>(PF_LayerDef&, const std::vector<
                                                 const RenderSettings&, const std::vector<PF_LayerDef>&);
 template void RasterizeParticles<PixelFloatTraits>(PF_LayerDef&, const std::vector<DrawParticle>&,
                                                    const RenderSettings&, const std::vector<PF_LayerDef>&);
-template void ClearWorld<Pixel8Traits>(PF_LayerDef&);
-template void ClearWorld<Pixel16Traits>(PF_LayerDef&);
-template void ClearWorld<PixelFloatTraits>(PF_LayerDef&);
