@@ -125,15 +125,17 @@ void DrawLayerRows(PF_LayerDef& output, const DrawParticle& particle, const Spri
                    int32_t bottom, int32_t transferMode)
 {
     const PixelBox& box = setup.box;
-    for (int32_t y = top; y <= bottom; ++y) {
-        typename Traits::Channel* pixel = PixelAddress<Traits>(output, box.x0, y);
-        for (int32_t x = box.x0; x <= box.x1; ++x, pixel += 4) {
-            const SpriteSample s =
-                SampleSprite<Traits>(*setup.frame, setup.geometry, (float)x - particle.sx, (float)y - particle.sy);
-            const float alpha = s.a * particle.alpha;
-            if (alpha >= MIN_SOURCE_ALPHA) BlendIntoPixel<Traits>(pixel, s.r, s.g, s.b, alpha, transferMode);
+    WithTransferMode(transferMode, [&](auto mode) {
+        for (int32_t y = top; y <= bottom; ++y) {
+            typename Traits::Channel* pixel = PixelAddress<Traits>(output, box.x0, y);
+            for (int32_t x = box.x0; x <= box.x1; ++x, pixel += 4) {
+                const SpriteSample s = SampleSprite<Traits>(*setup.frame, setup.geometry, (float)x - particle.sx,
+                                                            (float)y - particle.sy);
+                const float alpha = s.a * particle.alpha;
+                if (alpha >= MIN_SOURCE_ALPHA) BlendIntoPixel<Traits>(pixel, s.r, s.g, s.b, alpha, mode);
+            }
         }
-    }
+    });
 }
 
 template <typename Traits>

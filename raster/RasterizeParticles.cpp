@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include "raster/Coverage.h"
 #include "raster/LayerParticle.h"
 #include "raster/PixelBlend.h"
@@ -36,6 +37,36 @@ void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
 // The box of a record that draws nothing: it misses every band.
 constexpr PixelBox BOX_NONE{0, INT32_MAX, -1, INT32_MIN};
 
+constexpr bool IsStroke(int32_t shape) { return shape == SHAPE_LINE || shape == SHAPE_ARROW; }
+
+// How far from the line through a and b a stroke can cover anything: coverage ends half
+// a blur width past the line's half width (past the head's for an arrow, which is widest);
+// one pixel more absorbs rounding.
+float StrokeReach(const ShapeFrame& f, int32_t shape)
+{
+    const float halfWidth = shape == SHAPE_ARROW ? std::fmax(0.0f, ARROW_HEAD_WIDTH * f.halfLW) : f.halfLW;
+    return halfWidth + 0.5f * f.blurW + 1.0f;
+}
+
+// Narrows row y of the box to the columns within reach of the line through a and b. Lines
+// that are (nearly) level, where the reach spans the row, keep the box's columns.
+void NarrowToStroke(const ShapeFrame& f, float reach, int32_t y, int32_t* x0, int32_t* x1)
+{
+    const float ex = f.b.x - f.a.x;
+    const float ey = f.b.y - f.a.y;
+    const float centre = f.a.x + ((float)y - f.a.y) * ex / ey;
+    const float half = reach * std::sqrt(ex * ex + ey * ey) / std::fabs(ey);
+    if (!std::isfinite(centre) || !std::isfinite(half)) return;
+    const float first = std::ceil(centre - half);
+    const float last = std::floor(centre + half);
+    if (first > (float)*x1 || last < (float)*x0) {
+        *x1 = *x0 - 1;
+        return;
+    }
+    if (first > (float)*x0) *x0 = (int32_t)first;
+    if (last < (float)*x1) *x1 = (int32_t)last;
+}
+
 // A record's trigonometry and box, worked out once before the bands draw it.
 template <int32_t SHAPE>
 PixelBox PrepareRecord(const PF_LayerDef& output, const DrawParticle& q, ShapeFrame* f)
@@ -50,15 +81,20 @@ template <typename Traits, int32_t SHAPE>
 void DrawRecordRows(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
                     int32_t top, int32_t bottom, bool roundCap, int32_t mode)
 {
-    for (int32_t y = top; y <= bottom; ++y) {
-        int32_t x0 = box.x0, x1 = box.x1;
-        if (IsDisc(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
-        typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
-        for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
-            const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
-            if (coverage > COVERAGE_MIN) BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, mode);
+    const float reach = IsStroke(SHAPE) ? StrokeReach(f, SHAPE) : 0.0f;
+    WithTransferMode(mode, [&](auto fixedMode) {
+        for (int32_t y = top; y <= bottom; ++y) {
+            int32_t x0 = box.x0, x1 = box.x1;
+            if (IsDisc(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
+            if (IsStroke(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
+            typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
+            for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
+                const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
+                if (coverage > COVERAGE_MIN)
+                    BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, fixedMode);
+            }
         }
-    }
+    });
 }
 
 template <typename Traits>
@@ -68,28 +104,77 @@ void ClearRows(PF_LayerDef& output, int32_t top, int32_t bottom)
     for (int32_t y = top; y <= bottom; ++y) std::memset(PixelAddress<Traits>(output, 0, y), 0, rowBytes);
 }
 
-// Several bands per thread even out the work where the records crowd into a few rows.
-constexpr int32_t BANDS_PER_THREAD = 4;
+// Many thin bands per thread even out the work where the records crowd into a few rows.
+constexpr int32_t BANDS_PER_THREAD = 16;
 
-// Splits the rows into bands drawn in parallel. Each band clears its rows, then walks the
-// whole list in order and draws each record whose box meets it, clipped to its rows: every
-// pixel sees the same blends in the same order as in one serial walk, whatever the number
-// of bands, so the picture does not depend on the number of threads.
+// The records that meet each band, in list order: band k holds records
+// order[start[k]] to order[start[k + 1] - 1].
+struct BandLists {
+    int32_t bandRows;
+    std::vector<size_t> start;
+    std::unique_ptr<size_t[]> order;
+};
+
+// Calls visit(k) for each band k that the box meets; boxes that draw nothing meet none.
+template <typename Visit>
+void ForBandsOf(const PixelBox& box, int32_t bandRows, Visit&& visit)
+{
+    if (box.y0 > box.y1) return;
+    for (int32_t k = box.y0 / bandRows; k <= box.y1 / bandRows; ++k) visit((size_t)k);
+}
+
+// Sorts the records into bands in parallel: each of a few chunks of the list counts its
+// records per band, then writes them where the counts put them, band by band and chunk by
+// chunk, so every band lists its records in list order.
+BandLists SortIntoBands(const std::vector<PixelBox>& boxes, int32_t height, int32_t bandRows)
+{
+    const size_t bands = (size_t)((height + bandRows - 1) / bandRows);
+    const size_t chunks = (size_t)omp_get_max_threads();
+    const size_t n = boxes.size();
+    std::vector<size_t> next(chunks * bands, 0);  // chunk c's count, then its next slot, in band k: c * bands + k
+#pragma omp parallel for schedule(static)
+    for (size_t c = 0; c < chunks; ++c)
+        for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
+            ForBandsOf(boxes[i], bandRows, [&](size_t k) { ++next[c * bands + k]; });
+    BandLists lists{bandRows, std::vector<size_t>(bands + 1, 0), nullptr};
+    size_t total = 0;
+    for (size_t k = 0; k < bands; ++k) {
+        lists.start[k] = total;
+        for (size_t c = 0; c < chunks; ++c) {
+            const size_t count = next[c * bands + k];
+            next[c * bands + k] = total;
+            total += count;
+        }
+    }
+    lists.start[bands] = total;
+    lists.order.reset(new size_t[total]);
+#pragma omp parallel for schedule(static)
+    for (size_t c = 0; c < chunks; ++c)
+        for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
+            ForBandsOf(boxes[i], bandRows, [&](size_t k) { lists.order[next[c * bands + k]++] = i; });
+    return lists;
+}
+
+// Splits the rows into bands drawn in parallel. Each band clears its rows, then draws each
+// record whose box meets it, in list order, clipped to its rows: every pixel sees the same
+// blends in the same order as in one serial walk, whatever the number of bands, so the
+// picture does not depend on the number of threads.
 template <typename Traits, typename Draw>
 void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&& draw)
 {
     const int32_t height = output.height;
     if (height < 1) return;
-    const int32_t bands = std::min(height, omp_get_max_threads() * BANDS_PER_THREAD);
+    const int32_t wanted = std::min(height, omp_get_max_threads() * BANDS_PER_THREAD);
+    const BandLists lists = SortIntoBands(boxes, height, (height + wanted - 1) / wanted);
+    const int32_t bands = (int32_t)lists.start.size() - 1;
 #pragma omp parallel for schedule(static, 1)
     for (int32_t k = 0; k < bands; ++k) {
-        const int32_t top = (int32_t)((int64_t)height * k / bands);
-        const int32_t bottom = (int32_t)((int64_t)height * (k + 1) / bands) - 1;
+        const int32_t top = k * lists.bandRows;
+        const int32_t bottom = std::min(height, top + lists.bandRows) - 1;
         ClearRows<Traits>(output, top, bottom);
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            const PixelBox& box = boxes[i];
-            if (box.y1 < top || box.y0 > bottom) continue;
-            draw(i, std::max(box.y0, top), std::min(box.y1, bottom));
+        for (size_t n = lists.start[k]; n < lists.start[k + 1]; ++n) {
+            const size_t i = lists.order[n];
+            draw(i, std::max(boxes[i].y0, top), std::min(boxes[i].y1, bottom));
         }
     }
 }
