@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 #include "raster/Blend.h"
 #include "raster/PixelTraits.h"
 #include "render/RenderSettings.h"
@@ -16,20 +17,19 @@ template <typename Traits>
     WritePixel<Traits>(pixel, v);
 }
 
+template <int32_t... MODES, typename Visit>
+inline bool VisitFixedMode(int32_t mode, Visit& visit, std::integer_sequence<int32_t, MODES...>)
+{
+    return ((mode == MODES && (visit(std::integral_constant<int32_t, MODES>{}), true)) || ...);
+}
+
 // Calls visit with the transfer mode as a compile-time constant, so that a pixel loop made
 // for it chooses no mode per pixel; codes that are not modes are passed on as they are.
 template <typename Visit>
 inline void WithTransferMode(int32_t mode, Visit&& visit)
 {
-    switch (mode) {
-    case BLEND_NORMAL: return visit(std::integral_constant<int32_t, BLEND_NORMAL>{});
-    case BLEND_ADD: return visit(std::integral_constant<int32_t, BLEND_ADD>{});
-    case BLEND_SCREEN: return visit(std::integral_constant<int32_t, BLEND_SCREEN>{});
-    case BLEND_MULTIPLY: return visit(std::integral_constant<int32_t, BLEND_MULTIPLY>{});
-    case BLEND_OVERLAY: return visit(std::integral_constant<int32_t, BLEND_OVERLAY>{});
-    case BLEND_SOFT_LIGHT: return visit(std::integral_constant<int32_t, BLEND_SOFT_LIGHT>{});
-    case BLEND_HARD_LIGHT: return visit(std::integral_constant<int32_t, BLEND_HARD_LIGHT>{});
-    case BLEND_COLOR_BURN: return visit(std::integral_constant<int32_t, BLEND_COLOR_BURN>{});
-    default: return visit(mode);
-    }
+    const std::integer_sequence<int32_t, BLEND_NORMAL, BLEND_ADD, BLEND_SCREEN, BLEND_MULTIPLY, BLEND_OVERLAY,
+                                BLEND_SOFT_LIGHT, BLEND_HARD_LIGHT, BLEND_COLOR_BURN>
+        modes;
+    if (!VisitFixedMode(mode, visit, modes)) visit(mode);
 }

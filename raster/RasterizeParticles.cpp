@@ -183,7 +183,7 @@ template <typename Traits>
 void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles, const LayerFrames& frames,
                  int32_t mode)
 {
-    std::vector<SpriteSetup> setups(particles.size());
+    std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);  // left unset: each slot is written
     std::vector<PixelBox> boxes(particles.size());
 #pragma omp parallel for schedule(static)
     for (size_t i = 0; i < particles.size(); ++i)
@@ -196,7 +196,7 @@ void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles
 template <typename Traits, int32_t SHAPE>
 void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles, bool roundCap, int32_t mode)
 {
-    std::vector<ShapeFrame> frames(particles.size());
+    std::unique_ptr<ShapeFrame[]> frames(new ShapeFrame[particles.size()]);  // left unset: each slot is written
     std::vector<PixelBox> boxes(particles.size());
 #pragma omp parallel for schedule(static)
     for (size_t i = 0; i < particles.size(); ++i) boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]);
