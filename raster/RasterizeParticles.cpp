@@ -15,6 +15,18 @@ namespace {
 
 constexpr bool IsDisc(int32_t shape) { return shape == SHAPE_CIRCLE || shape == SHAPE_SOFT_CIRCLE; }
 
+// Narrows the columns x0 to x1 of a row to those from first to last, whole numbers held
+// as floats of any size; a row they miss is left empty.
+void NarrowRow(float first, float last, int32_t* x0, int32_t* x1)
+{
+    if (!(first <= (float)*x1 && last >= (float)*x0)) {
+        *x1 = *x0 - 1;
+        return;
+    }
+    if (first > (float)*x0) *x0 = (int32_t)first;
+    if (last < (float)*x1) *x1 = (int32_t)last;
+}
+
 // An upright disc covers nothing farther from its centre than r + c + 0.5 (the soft
 // circle's r + c, the circle's ramp of half the blur width); the small extra absorbs
 // rounding. Narrows row y of the box to the columns within that reach.
@@ -28,10 +40,7 @@ void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
         return;
     }
     const float h = std::sqrt(h2);
-    const int32_t first = (int32_t)std::ceil(q.sx - h);
-    const int32_t last = (int32_t)std::floor(q.sx + h);
-    if (first > *x0) *x0 = first;
-    if (last < *x1) *x1 = last;
+    NarrowRow(std::ceil(q.sx - h), std::floor(q.sx + h), x0, x1);
 }
 
 // The box of a record that draws nothing: it misses every band.
@@ -56,15 +65,8 @@ void NarrowToStroke(const ShapeFrame& f, float reach, int32_t y, int32_t* x0, in
     const float ey = f.b.y - f.a.y;
     const float centre = f.a.x + ((float)y - f.a.y) * ex / ey;
     const float half = reach * std::sqrt(ex * ex + ey * ey) / std::fabs(ey);
-    if (!std::isfinite(centre) || !std::isfinite(half)) return;
-    const float first = std::ceil(centre - half);
-    const float last = std::floor(centre + half);
-    if (first > (float)*x1 || last < (float)*x0) {
-        *x1 = *x0 - 1;
-        return;
-    }
-    if (first > (float)*x0) *x0 = (int32_t)first;
-    if (last < (float)*x1) *x1 = (int32_t)last;
+    if (std::isfinite(centre) && std::isfinite(half))
+        NarrowRow(std::ceil(centre - half), std::floor(centre + half), x0, x1);
 }
 
 // A record's trigonometry and box, worked out once before the bands draw it.
