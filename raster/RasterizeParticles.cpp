@@ -106,7 +106,8 @@ void ClearRows(PF_LayerDef& output, int32_t top, int32_t bottom)
     for (int32_t y = top; y <= bottom; ++y) std::memset(PixelAddress<Traits>(output, 0, y), 0, rowBytes);
 }
 
-// Many thin bands per thread even out the work where the records crowd into a few rows.
+// Many thin bands per thread, dealt out in turn, even out the work where the records crowd
+// into a few rows.
 constexpr int32_t BANDS_PER_THREAD = 16;
 
 // The records that meet each band, in list order: band k holds records
@@ -185,7 +186,8 @@ template <typename Traits>
 void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles, const LayerFrames& frames,
                  int32_t mode)
 {
-    std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);  // left unset: each slot is written
+    // Left unset: a slot is read only when its record's box meets a band, and then it was written.
+    std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);
     std::vector<PixelBox> boxes(particles.size());
 #pragma omp parallel for schedule(static)
     for (size_t i = 0; i < particles.size(); ++i)
