@@ -223,7 +223,5 @@ Point2 ProjectPoint(const Point3& point, const CameraView& camera, const RenderS
 {
     const Viewer v = MakeViewer(camera, settings);
     const ScreenPoint s = ClampedPoint(v, point.x, point.y, point.z);
-    const float dsx = settings.downsampleX > 0.001f ? settings.downsampleX : 1.0f;
-    const float dsy = settings.downsampleY > 0.001f ? settings.downsampleY : 1.0f;
-    return Point2{s.sx * dsx, s.sy * dsy};
+    return Point2{s.sx * UsableDownsample(settings.downsampleX), s.sy * UsableDownsample(settings.downsampleY)};
 }
