@@ -204,6 +204,8 @@ void ProjectParticles(const std::vector<ParticleState>& particles, const CameraV
 
 void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy)
 {
+    dsx = UsableDownsample(dsx);
+    dsy = UsableDownsample(dsy);
     if (!(dsx < 0.999f || dsy < 0.999f)) return;
     const float lengths = std::fmin(dsx, dsy);
     for (DrawParticle& q : drawables) {
