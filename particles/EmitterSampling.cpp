@@ -5,8 +5,6 @@
 
 namespace {
 
-float UsableFactor(float downsample) { return downsample > 0.001f ? downsample : 1.0f; }
-
 // Checks a checked-out layer back in however the sampling scope is left.
 struct CheckinGuard {
     PF_InData* in_data;
@@ -19,8 +17,8 @@ struct CheckinGuard {
 void AppendVisibleCells(const LayerGrid& grid, float offX, float offY, const RenderSettings& settings,
                         EmitterSampleList& samples)
 {
-    const float dsx = UsableFactor(settings.downsampleX);
-    const float dsy = UsableFactor(settings.downsampleY);
+    const float dsx = UsableDownsample(settings.downsampleX);
+    const float dsy = UsableDownsample(settings.downsampleY);
     const int32_t height = grid.height, width = grid.width;
     // Each row's samples go to a slot worked out from the visible counts of the rows above,
     // so the list keeps scan order whatever the number of workers.
