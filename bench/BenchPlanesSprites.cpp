@@ -115,7 +115,7 @@ void BM_LayerParticles1080p(benchmark::State& state)
     }
     state.SetLabel(state.range(0) ? "cocRadius 3 (4 x 4 samples)" : "no depth of field");
 }
-BENCHMARK(BM_LayerParticles1080p)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayerParticles1080p)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Plane A at full opacity over a 1080p frame: one checkout and one bilinear sample per pixel.
 template <typename Traits>

@@ -189,5 +189,5 @@ BENCHMARK(BM_RenderSampling)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->U
 BENCHMARK(BM_RenderBuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderProjection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderOrdering)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderRasterizing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderRasterizing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -107,29 +107,52 @@ template SpriteSample SampleSprite<Pixel8Traits>(const PF_LayerDef&, const Sprit
 template SpriteSample SampleSprite<Pixel16Traits>(const PF_LayerDef&, const SpriteGeometry&, float, float);
 template SpriteSample SampleSprite<PixelFloatTraits>(const PF_LayerDef&, const SpriteGeometry&, float, float);
 
+bool PrepareLayerParticle(const PF_LayerDef& output, const DrawParticle& particle, const LayerFrames& frames,
+                          SpriteSetup* setup)
+{
+    if (particle.spriteIndex < 0 || particle.spriteIndex >= (int32_t)frames.size()) return false;
+    const PF_LayerDef& frame = frames[particle.spriteIndex];
+    if (!frame.data || frame.width < 1 || frame.height < 1) return false;
+    setup->frame = &frame;
+    SpriteGeometry& g = setup->geometry;
+    if (!MakeSpriteGeometry(particle, frame.width, frame.height, &g)) return false;
+    return ClampPixelBox(particle.sx - g.radius, particle.sy - g.radius, particle.sx + g.radius,
+                         particle.sy + g.radius, output.width, output.height, &setup->box);
+}
+
+template <typename Traits>
+void DrawLayerRows(PF_LayerDef& output, const DrawParticle& particle, const SpriteSetup& setup, int32_t top,
+                   int32_t bottom, int32_t transferMode)
+{
+    const PixelBox& box = setup.box;
+    WithTransferMode(transferMode, [&](auto mode) {
+        for (int32_t y = top; y <= bottom; ++y) {
+            typename Traits::Channel* pixel = PixelAddress<Traits>(output, box.x0, y);
+            for (int32_t x = box.x0; x <= box.x1; ++x, pixel += 4) {
+                const SpriteSample s = SampleSprite<Traits>(*setup.frame, setup.geometry, (float)x - particle.sx,
+                                                            (float)y - particle.sy);
+                const float alpha = s.a * particle.alpha;
+                if (alpha >= MIN_SOURCE_ALPHA) BlendIntoPixel<Traits>(pixel, s.r, s.g, s.b, alpha, mode);
+            }
+        }
+    });
+}
+
 template <typename Traits>
 void DrawLayerParticle(PF_LayerDef& output, const DrawParticle& particle, const LayerFrames& frames,
                        int32_t transferMode)
 {
-    if (particle.spriteIndex < 0 || particle.spriteIndex >= (int32_t)frames.size()) return;
-    const PF_LayerDef& frame = frames[particle.spriteIndex];
-    if (!frame.data || frame.width < 1 || frame.height < 1) return;
-    SpriteGeometry g{};
-    if (!MakeSpriteGeometry(particle, frame.width, frame.height, &g)) return;
-    PixelBox box;
-    if (!ClampPixelBox(particle.sx - g.radius, particle.sy - g.radius, particle.sx + g.radius,
-                       particle.sy + g.radius, output.width, output.height, &box))
-        return;
-    for (int32_t y = box.y0; y <= box.y1; ++y) {
-        typename Traits::Channel* pixel = PixelAddress<Traits>(output, box.x0, y);
-        for (int32_t x = box.x0; x <= box.x1; ++x, pixel += 4) {
-            const SpriteSample s = SampleSprite<Traits>(frame, g, (float)x - particle.sx, (float)y - particle.sy);
-            const float alpha = s.a * particle.alpha;
-            if (alpha >= MIN_SOURCE_ALPHA) BlendIntoPixel<Traits>(pixel, s.r, s.g, s.b, alpha, transferMode);
-        }
-    }
+    SpriteSetup setup{};
+    if (PrepareLayerParticle(output, particle, frames, &setup))
+        DrawLayerRows<Traits>(output, particle, setup, setup.box.y0, setup.box.y1, transferMode);
 }
 
+template void DrawLayerRows<Pixel8Traits>(PF_LayerDef&, const DrawParticle&, const SpriteSetup&, int32_t, int32_t,
+                                          int32_t);
+template void DrawLayerRows<Pixel16Traits>(PF_LayerDef&, const DrawParticle&, const SpriteSetup&, int32_t, int32_t,
+                                           int32_t);
+template void DrawLayerRows<PixelFloatTraits>(PF_LayerDef&, const DrawParticle&, const SpriteSetup&, int32_t,
+                                              int32_t, int32_t);
 template void DrawLayerParticle<Pixel8Traits>(PF_LayerDef&, const DrawParticle&, const LayerFrames&, int32_t);
 template void DrawLayerParticle<Pixel16Traits>(PF_LayerDef&, const DrawParticle&, const LayerFrames&, int32_t);
 template void DrawLayerParticle<PixelFloatTraits>(PF_LayerDef&, const DrawParticle&, const LayerFrames&, int32_t);

@@ -4,6 +4,7 @@
 #include "AE_Effect.h"
 #include "raster/DrawParticle.h"
 #include "raster/LayerFrameCache.h"
+#include "raster/PixelBox.h"
 
 // The depth-of-field grid has at most this many samples a side.
 constexpr int32_t SPRITE_MAX_GRID = 7;
@@ -32,8 +33,24 @@ bool MakeSpriteGeometry(const DrawParticle& particle, int32_t frameWidth, int32_
 template <typename Traits>
 SpriteSample SampleSprite(const PF_LayerDef& frame, const SpriteGeometry& geometry, float dx, float dy);
 
-// Draws the record's sprite from frames[spriteIndex] over the output, blended under the
-// transfer mode; the particle's colour is not used, only its alpha.
+// What drawing one sprite needs, worked out once per record: its frame, geometry and screen box.
+struct SpriteSetup {
+    const PF_LayerDef* frame;
+    SpriteGeometry geometry;
+    PixelBox box;
+};
+
+// False when the record draws nothing: no usable frame, edge-on, or a box outside the output.
+bool PrepareLayerParticle(const PF_LayerDef& output, const DrawParticle& particle, const LayerFrames& frames,
+                          SpriteSetup* setup);
+
+// Draws rows top to bottom of the sprite's box, blended under the transfer mode; the
+// particle's colour is not used, only its alpha.
+template <typename Traits>
+void DrawLayerRows(PF_LayerDef& output, const DrawParticle& particle, const SpriteSetup& setup, int32_t top,
+                   int32_t bottom, int32_t transferMode);
+
+// Draws the record's sprite from frames[spriteIndex] over the output: the whole box.
 template <typename Traits>
 void DrawLayerParticle(PF_LayerDef& output, const DrawParticle& particle, const LayerFrames& frames,
                        int32_t transferMode);

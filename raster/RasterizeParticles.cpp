@@ -1,6 +1,10 @@
 #include "raster/RasterizeParticles.h"
+#include <omp.h>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include "raster/Coverage.h"
 #include "raster/LayerParticle.h"
 #include "raster/PixelBlend.h"
@@ -10,6 +14,18 @@
 namespace {
 
 constexpr bool IsDisc(int32_t shape) { return shape == SHAPE_CIRCLE || shape == SHAPE_SOFT_CIRCLE; }
+
+// Narrows the columns x0 to x1 of a row to those from first to last, whole numbers held
+// as floats of any size; a row they miss is left empty.
+void NarrowRow(float first, float last, int32_t* x0, int32_t* x1)
+{
+    if (!(first <= (float)*x1 && last >= (float)*x0)) {
+        *x1 = *x0 - 1;
+        return;
+    }
+    if (first > (float)*x0) *x0 = (int32_t)first;
+    if (last < (float)*x1) *x1 = (int32_t)last;
+}
 
 // An upright disc covers nothing farther from its centre than r + c + 0.5 (the soft
 // circle's r + c, the circle's ramp of half the blur width); the small extra absorbs
@@ -24,52 +40,186 @@ void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
         return;
     }
     const float h = std::sqrt(h2);
-    const int32_t first = (int32_t)std::ceil(q.sx - h);
-    const int32_t last = (int32_t)std::floor(q.sx + h);
-    if (first > *x0) *x0 = first;
-    if (last < *x1) *x1 = last;
+    NarrowRow(std::ceil(q.sx - h), std::floor(q.sx + h), x0, x1);
+}
+
+// The box of a record that draws nothing: it misses every band.
+constexpr PixelBox BOX_NONE{0, INT32_MAX, -1, INT32_MIN};
+
+constexpr bool IsStroke(int32_t shape) { return shape == SHAPE_LINE || shape == SHAPE_ARROW; }
+
+// How far from the line through a and b a stroke can cover anything: coverage ends half
+// a blur width past the line's half width (past the head's for an arrow, which is widest);
+// one pixel more absorbs rounding.
+float StrokeReach(const ShapeFrame& f, int32_t shape)
+{
+    const float halfWidth = shape == SHAPE_ARROW ? std::fmax(0.0f, ARROW_HEAD_WIDTH * f.halfLW) : f.halfLW;
+    return halfWidth + 0.5f * f.blurW + 1.0f;
+}
+
+// Narrows row y of the box to the columns within reach of the line through a and b. Lines
+// that are (nearly) level, where the reach spans the row, keep the box's columns.
+void NarrowToStroke(const ShapeFrame& f, float reach, int32_t y, int32_t* x0, int32_t* x1)
+{
+    const float ex = f.b.x - f.a.x;
+    const float ey = f.b.y - f.a.y;
+    const float centre = f.a.x + ((float)y - f.a.y) * ex / ey;
+    const float half = reach * std::sqrt(ex * ex + ey * ey) / std::fabs(ey);
+    if (std::isfinite(centre) && std::isfinite(half))
+        NarrowRow(std::ceil(centre - half), std::floor(centre + half), x0, x1);
+}
+
+// A record's trigonometry and box, worked out once before the bands draw it.
+template <int32_t SHAPE>
+PixelBox PrepareRecord(const PF_LayerDef& output, const DrawParticle& q, ShapeFrame* f)
+{
+    *f = PrepareShape(q, SHAPE);
+    PixelBox box;
+    if (IsFlatShape(SHAPE) && EdgeOn(*f)) return BOX_NONE;
+    return ShapePixelBox(q, *f, SHAPE, output.width, output.height, &box) ? box : BOX_NONE;
 }
 
 template <typename Traits, int32_t SHAPE>
-void DrawRecord(PF_LayerDef& output, const DrawParticle& q, bool roundCap, int32_t mode)
+void DrawRecordRows(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
+                    int32_t top, int32_t bottom, bool roundCap, int32_t mode)
 {
-    const ShapeFrame f = PrepareShape(q, SHAPE);
-    if (IsFlatShape(SHAPE) && EdgeOn(f)) return;
-    PixelBox box;
-    if (!ShapePixelBox(q, f, SHAPE, output.width, output.height, &box)) return;
-    for (int32_t y = box.y0; y <= box.y1; ++y) {
-        int32_t x0 = box.x0, x1 = box.x1;
-        if (IsDisc(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
-        typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
-        for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
-            const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
-            if (coverage > COVERAGE_MIN) BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, mode);
+    const float reach = IsStroke(SHAPE) ? StrokeReach(f, SHAPE) : 0.0f;
+    WithTransferMode(mode, [&](auto fixedMode) {
+        for (int32_t y = top; y <= bottom; ++y) {
+            int32_t x0 = box.x0, x1 = box.x1;
+            if (IsDisc(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
+            if (IsStroke(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
+            typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
+            for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
+                const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
+                if (coverage > COVERAGE_MIN)
+                    BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, fixedMode);
+            }
+        }
+    });
+}
+
+template <typename Traits>
+void ClearRows(PF_LayerDef& output, int32_t top, int32_t bottom)
+{
+    const size_t rowBytes = (size_t)(output.width > 0 ? output.width : 0) * 4 * sizeof(typename Traits::Channel);
+    for (int32_t y = top; y <= bottom; ++y) std::memset(PixelAddress<Traits>(output, 0, y), 0, rowBytes);
+}
+
+// Many thin bands per thread even out the work where the records crowd into a few rows.
+constexpr int32_t BANDS_PER_THREAD = 16;
+
+// The records that meet each band, in list order: band k holds records
+// order[start[k]] to order[start[k + 1] - 1].
+struct BandLists {
+    int32_t bandRows;
+    std::vector<size_t> start;
+    std::unique_ptr<size_t[]> order;
+};
+
+// Calls visit(k) for each band k that the box meets; boxes that draw nothing meet none.
+template <typename Visit>
+void ForBandsOf(const PixelBox& box, int32_t bandRows, Visit&& visit)
+{
+    if (box.y0 > box.y1) return;
+    for (int32_t k = box.y0 / bandRows; k <= box.y1 / bandRows; ++k) visit((size_t)k);
+}
+
+// Sorts the records into bands in parallel: each of a few chunks of the list counts its
+// records per band, then writes them where the counts put them, band by band and chunk by
+// chunk, so every band lists its records in list order.
+BandLists SortIntoBands(const std::vector<PixelBox>& boxes, int32_t height, int32_t bandRows)
+{
+    const size_t bands = (size_t)((height + bandRows - 1) / bandRows);
+    const size_t chunks = (size_t)omp_get_max_threads();
+    const size_t n = boxes.size();
+    std::vector<size_t> next(chunks * bands, 0);  // chunk c's count, then its next slot, in band k: c * bands + k
+#pragma omp parallel for schedule(static)
+    for (size_t c = 0; c < chunks; ++c)
+        for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
+            ForBandsOf(boxes[i], bandRows, [&](size_t k) { ++next[c * bands + k]; });
+    BandLists lists{bandRows, std::vector<size_t>(bands + 1, 0), nullptr};
+    size_t total = 0;
+    for (size_t k = 0; k < bands; ++k) {
+        lists.start[k] = total;
+        for (size_t c = 0; c < chunks; ++c) {
+            const size_t count = next[c * bands + k];
+            next[c * bands + k] = total;
+            total += count;
         }
     }
+    lists.start[bands] = total;
+    lists.order.reset(new size_t[total]);
+#pragma omp parallel for schedule(static)
+    for (size_t c = 0; c < chunks; ++c)
+        for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
+            ForBandsOf(boxes[i], bandRows, [&](size_t k) { lists.order[next[c * bands + k]++] = i; });
+    return lists;
+}
+
+// Splits the rows into bands drawn in parallel. Each band clears its rows, then draws each
+// record whose box meets it, in list order, clipped to its rows: every pixel sees the same
+// blends in the same order as in one serial walk, whatever the number of bands, so the
+// picture does not depend on the number of threads.
+template <typename Traits, typename Draw>
+void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&& draw)
+{
+    const int32_t height = output.height;
+    if (height < 1) return;
+    const int32_t wanted = std::min(height, omp_get_max_threads() * BANDS_PER_THREAD);
+    const BandLists lists = SortIntoBands(boxes, height, (height + wanted - 1) / wanted);
+    const int32_t bands = (int32_t)lists.start.size() - 1;
+#pragma omp parallel for schedule(static, 1)
+    for (int32_t k = 0; k < bands; ++k) {
+        const int32_t top = k * lists.bandRows;
+        const int32_t bottom = std::min(height, top + lists.bandRows) - 1;
+        ClearRows<Traits>(output, top, bottom);
+        for (size_t n = lists.start[k]; n < lists.start[k + 1]; ++n) {
+            const size_t i = lists.order[n];
+            draw(i, std::max(boxes[i].y0, top), std::min(boxes[i].y1, bottom));
+        }
+    }
+}
+
+template <typename Traits>
+void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles, const LayerFrames& frames,
+                 int32_t mode)
+{
+    std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);  // left unset: each slot is written
+    std::vector<PixelBox> boxes(particles.size());
+#pragma omp parallel for schedule(static)
+    for (size_t i = 0; i < particles.size(); ++i)
+        boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
+    DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
+        DrawLayerRows<Traits>(output, particles[i], setups[i], top, bottom, mode);
+    });
+}
+
+template <typename Traits, int32_t SHAPE>
+void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles, bool roundCap, int32_t mode)
+{
+    std::unique_ptr<ShapeFrame[]> frames(new ShapeFrame[particles.size()]);  // left unset: each slot is written
+    std::vector<PixelBox> boxes(particles.size());
+#pragma omp parallel for schedule(static)
+    for (size_t i = 0; i < particles.size(); ++i) boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]);
+    DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
+        DrawRecordRows<Traits, SHAPE>(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, mode);
+    });
 }
 
 }  // namespace
 
 template <typename Traits>
-void ClearWorld(PF_LayerDef& output)
-{
-    const size_t rowBytes = (size_t)(output.width > 0 ? output.width : 0) * 4 * sizeof(typename Traits::Channel);
-    for (int32_t y = 0; y < output.height; ++y) std::memset(PixelAddress<Traits>(output, 0, y), 0, rowBytes);
-}
-
-template <typename Traits>
 void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
                         const RenderSettings& settings, const std::vector<PF_LayerDef>& frames)
 {
-    ClearWorld<Traits>(output);
     if (settings.shape == SHAPE_LAYER) {
-        for (const DrawParticle& q : particles) DrawLayerParticle<Traits>(output, q, frames, settings.transferMode);
+        DrawSprites<Traits>(output, particles, frames, settings.transferMode);
         return;
     }
     // The shape is fixed for the frame, so the pixel loop is made for each shape.
     WithShape(settings.shape, [&](auto shape) {
-        for (const DrawParticle& q : particles)
-            DrawRecord<Traits, decltype(shape)::value>(output, q, settings.roundCap, settings.transferMode);
+        DrawShapes<Traits, decltype(shape)::value>(output, particles, settings.roundCap, settings.transferMode);
     });
 }
 
@@ -79,6 +229,3 @@ template void RasterizeParticles<Pixel16Traits>(PF_LayerDef&, const std::vector<
                                                 const RenderSettings&, const std::vector<PF_LayerDef>&);
 template void RasterizeParticles<PixelFloatTraits>(PF_LayerDef&, const std::vector<DrawParticle>&,
                                                    const RenderSettings&, const std::vector<PF_LayerDef>&);
-template void ClearWorld<Pixel8Traits>(PF_LayerDef&);
-template void ClearWorld<Pixel16Traits>(PF_LayerDef&);
-template void ClearWorld<PixelFloatTraits>(PF_LayerDef&);

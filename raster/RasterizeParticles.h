@@ -1,4 +1,5 @@
-// The processor rasterizer: clears the output and draws the records in list order.
+// The processor rasterizer: clears the output and draws the records in list order, in
+// bands of rows drawn in parallel.
 #pragma once
 #include <vector>
 #include "AE_Effect.h"
@@ -12,6 +13,3 @@ template <typename Traits>
 void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
                         const RenderSettings& settings, const std::vector<PF_LayerDef>& frames);
 
-// Sets every pixel to transparent black, leaving the bytes past each row's last pixel alone.
-template <typename Traits>
-void ClearWorld(PF_LayerDef& output);

@@ -140,6 +140,12 @@ TEST(Raster, StrokesAtEveryAngleKeepTheirPixels)
     }
 }
 
+TEST(Raster, DiscsWiderThanTheIntegerRangeFillTheBuffer)
+{
+    for (int32_t shape : {SHAPE_CIRCLE, SHAPE_SOFT_CIRCLE})
+        ExpectSameAsEveryPixel({Record(10, 8, 1e12f, 0.3f, 0.6f, 0.9f, 1)}, Settings(shape), 20, 16);
+}
+
 TEST(Raster, KernelRejectionHoldsEveryCoveredPixel)
 {
     for (int32_t shape : {SHAPE_CIRCLE, SHAPE_SOFT_CIRCLE, SHAPE_TRIANGLE, SHAPE_SQUARE, SHAPE_LINE, SHAPE_ARROW}) {
