@@ -5,10 +5,6 @@
 
 namespace {
 
-constexpr float VISIBLE_ALPHA = 0.01f;
-
-float UsableFactor(float downsample) { return downsample > 0.001f ? downsample : 1.0f; }
-
 // Checks a checked-out layer back in however the sampling scope is left.
 struct CheckinGuard {
     PF_InData* in_data;
@@ -21,21 +17,14 @@ struct CheckinGuard {
 void AppendVisibleCells(const LayerGrid& grid, float offX, float offY, const RenderSettings& settings,
                         EmitterSampleList& samples)
 {
-    const float dsx = UsableFactor(settings.downsampleX);
-    const float dsy = UsableFactor(settings.downsampleY);
+    const float dsx = UsableDownsample(settings.downsampleX);
+    const float dsy = UsableDownsample(settings.downsampleY);
     const int32_t height = grid.height, width = grid.width;
     // Each row's samples go to a slot worked out from the visible counts of the rows above,
     // so the list keeps scan order whatever the number of workers.
-    std::vector<size_t> rowStart((size_t)height + 1, 0);
-#pragma omp parallel for schedule(static)
-    for (int32_t row = 0; row < height; ++row) {
-        const PixelValue* cells = grid.cells.get() + (intptr_t)row * width;
-        size_t visible = 0;
-        for (int32_t column = 0; column < width; ++column) visible += cells[column].a > VISIBLE_ALPHA;
-        rowStart[(size_t)row + 1] = visible;
-    }
-    rowStart[0] = samples.size();
-    for (int32_t row = 0; row < height; ++row) rowStart[(size_t)row + 1] += rowStart[(size_t)row];
+    std::vector<size_t> rowStart((size_t)height + 1, samples.size());
+    for (int32_t row = 0; row < height; ++row)
+        rowStart[(size_t)row + 1] = rowStart[(size_t)row] + (size_t)grid.visibleInRow[(size_t)row];
     samples.resize(rowStart[(size_t)height]);
     EmitterSample* out = samples.data();
 #pragma omp parallel for schedule(static)

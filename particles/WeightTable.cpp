@@ -30,18 +30,26 @@ float ChannelValue(float red, float green, float blue, float alpha, int32_t sele
 WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, int32_t selector)
 {
     WeightTable table{};
-    table.runningSums.reserve(samples.size());
     const float m = std::min(std::fabs(variation), 1.0f);
-    float sum = 0.0f;
-    for (const EmitterSample& sample : samples) {
+    const int64_t count = (int64_t)samples.size();
+    table.runningSums.resize((size_t)count);
+    float* sums = table.runningSums.data();
+    // The weights are independent; only their running sum must go in list order.
+#pragma omp parallel for schedule(static)
+    for (int64_t i = 0; i < count; ++i) {
+        const EmitterSample& sample = samples[(size_t)i];
         float weight = sample.alpha;
         if (m > 0.001f) {
             float c = ChannelValue(sample.red, sample.green, sample.blue, sample.alpha, selector);
             if (variation < 0.0f) c = 1.0f - c;
             weight = sample.alpha * (c * m + (1.0f - m));
         }
-        sum += std::max(weight, MIN_WEIGHT);
-        table.runningSums.push_back(sum);
+        sums[i] = std::max(weight, MIN_WEIGHT);
+    }
+    float sum = 0.0f;
+    for (int64_t i = 0; i < count; ++i) {
+        sum += sums[i];
+        sums[i] = sum;
     }
     table.total = sum;
     return table;
@@ -49,7 +57,7 @@ WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, 
 
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash)
 {
-    const std::vector<float>& sums = table.runningSums;
+    const auto& sums = table.runningSums;
     if (sums.empty()) return sampleCount > 0 ? hash % sampleCount : 0;
     const float u = UnitValue(hash) * table.total;
     uint32_t lo = 0, hi = (uint32_t)sums.size() - 1;

@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <vector>
 #include "particles/EmitterSample.h"
+#include "particles/UninitialisedAllocator.h"
 
 struct WeightTable {
-    std::vector<float> runningSums;  // non-decreasing, one per sample
+    std::vector<float, UninitialisedAllocator<float>> runningSums;  // non-decreasing, one per sample
     float total;                     // the last running sum
 };
 

@@ -1,6 +1,5 @@
 // Anti-aliased coverage of every drawn shape at one pixel, and one particle's
-// contribution to one pixel. A ShapeFrame holds what a record needs once (its
-// trigonometry and end points), so per-pixel work has no trigonometry.
+// contribution to one pixel.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -19,6 +18,7 @@ constexpr float CURVED_HEAD_LENGTH = 0.15f;    // of the size, or at least
 constexpr float CURVED_HEAD_MIN = 3.0f;        // this many half line widths
 constexpr float CURVED_HEAD_BACK = 0.1f;       // of the head length, behind the head point
 
+// What a record needs once (its trigonometry and end points), so per-pixel work has none.
 struct ShapeFrame {
     float halfLW, blurW, r;
     Point2 e;     // "Line" and "Arrow": half the segment, along rotZ

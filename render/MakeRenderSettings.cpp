@@ -5,14 +5,13 @@
 #include <cstring>
 #include "params/DefaultRecords.h"
 #include "params/ParamIndex.h"
+#include "params/RecordHandles.h"
 
 namespace {
 
 constexpr float ANGLE_TO_DEGREES = 1.0f / 65536.0f;          // 16.16 fixed-point degrees
-constexpr float ANGLE_TO_RADIANS = 2.6631614e-07f;           // 1/65536 x pi/180
+constexpr float FIXED_ANGLE_TO_RADIANS = 2.6631614e-07f;  // 1/65536 x pi/180
 constexpr float FALLBACK_FRAMES_PER_SECOND = 30.0f;
-constexpr float SCALE_OVER_LIFE_TOP = 2.0f;
-constexpr float OPACITY_OVER_LIFE_TOP = 1.0f;
 
 // Slider values arrive as double and are narrowed after the scaling.
 float Percent(PF_ParamDef* params[], int index) { return (float)(params[index]->u.fs_d.value * 0.01); }
@@ -39,17 +38,12 @@ void Triple(PF_ParamDef* params[], int first, float (*read)(PF_ParamDef*[], int)
 }
 
 // The record held by an arbitrary-data parameter, or the fallback when there is no handle
-// or the host cannot lock it.
+// or the host cannot lock it. A handle shorter than the record is read only as far as it reaches.
 template <typename Record>
 Record LockedRecord(PF_InData* in_data, PF_ParamDef* param, const Record& fallback)
 {
-    PF_Handle handle = param->u.arb_d.value;
-    if (handle == nullptr) return fallback;
-    const void* data = in_data->utils->host_lock_handle(handle);
-    if (data == nullptr) return fallback;
     Record record;
-    std::memcpy(&record, data, sizeof(record));
-    in_data->utils->host_unlock_handle(handle);
+    if (!ReadHandleBytes(in_data, param->u.arb_d.value, &record, sizeof(record))) return fallback;
     return record;
 }
 
@@ -58,10 +52,8 @@ float DownsampleFactor(const PF_RationalScale& scale)
     return scale.den == 0 ? 1.0f : (float)scale.num / (float)scale.den;
 }
 
-int32_t FullSize(int32_t size, float downsample)
-{
-    return downsample > 0.001f ? (int32_t)((float)size / downsample + 0.5f) : size;
-}
+// A factor of 0.001 or less leaves the size as it is.
+int32_t FullSize(int32_t size, float downsample) { return (int32_t)((float)size / UsableDownsample(downsample) + 0.5f); }
 
 // Choice 2 of "Time Type" is code 3: code 2 is not used.
 int32_t TimeTypeFromChoice(int32_t choice) { return choice <= 1 ? choice : choice + 1; }
@@ -101,7 +93,7 @@ void MakeRenderSettings(PF_ParamDef* params[], const PF_LayerDef* output, PF_InD
     s.turbulenceType = Choice(params, PARAM_TURBULENCE_TYPE);
     s.turbulenceAmount = Percent(params, PARAM_TURBULENCE_AMOUNT);
     s.turbulenceScale = Value(params, PARAM_TURBULENCE_SCALE);
-    s.evolution = (float)params[PARAM_EVOLUTION]->u.ad.value * ANGLE_TO_RADIANS;
+    s.evolution = (float)params[PARAM_EVOLUTION]->u.ad.value * FIXED_ANGLE_TO_RADIANS;
     s.turbulenceSpeed = Percent(params, PARAM_TURBULENCE_SPEED);
     s.zDepth = Percent(params, PARAM_Z_DEPTH);
     s.turbulenceSeed = WholeNumber(params, PARAM_TURBULENCE_SEED);
@@ -123,8 +115,8 @@ void MakeRenderSettings(PF_ParamDef* params[], const PF_LayerDef* output, PF_InD
     s.faceCamera = Checked(params, PARAM_FACE_CAMERA);
 
     s.gradient = LockedRecord(in_data, params[PARAM_COLOR_GRADIENT], DefaultGradient());
-    s.opacityOverLife = LockedRecord(in_data, params[PARAM_OPACITY_OVER_LIFE], DefaultCurve(OPACITY_OVER_LIFE_TOP));
-    s.scaleOverLife = LockedRecord(in_data, params[PARAM_SCALE_OVER_LIFE], DefaultCurve(SCALE_OVER_LIFE_TOP));
+    s.opacityOverLife = LockedRecord(in_data, params[PARAM_OPACITY_OVER_LIFE], DefaultCurve(CURVE_TOP_OPACITY));
+    s.scaleOverLife = LockedRecord(in_data, params[PARAM_SCALE_OVER_LIFE], DefaultCurve(CURVE_TOP_SCALE));
 
     s.transferMode = Choice(params, PARAM_TRANSFER_MODE);
     s.depthOfField = Checked(params, PARAM_DEPTH_OF_FIELD);

@@ -204,6 +204,8 @@ void ProjectParticles(const std::vector<ParticleState>& particles, const CameraV
 
 void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy)
 {
+    dsx = UsableDownsample(dsx);
+    dsy = UsableDownsample(dsy);
     if (!(dsx < 0.999f || dsy < 0.999f)) return;
     const float lengths = std::fmin(dsx, dsy);
     for (DrawParticle& q : drawables) {
@@ -223,7 +225,5 @@ Point2 ProjectPoint(const Point3& point, const CameraView& camera, const RenderS
 {
     const Viewer v = MakeViewer(camera, settings);
     const ScreenPoint s = ClampedPoint(v, point.x, point.y, point.z);
-    const float dsx = settings.downsampleX > 0.001f ? settings.downsampleX : 1.0f;
-    const float dsy = settings.downsampleY > 0.001f ? settings.downsampleY : 1.0f;
-    return Point2{s.sx * dsx, s.sy * dsy};
+    return Point2{s.sx * UsableDownsample(settings.downsampleX), s.sy * UsableDownsample(settings.downsampleY)};
 }

@@ -13,7 +13,8 @@
 void ProjectParticles(const std::vector<ParticleState>& particles, const CameraView& camera,
                       const RenderSettings& settings, DrawParticle* slots, uint8_t* keep);
 
-// Scales positions, lengths and trails to the output's pixels; nothing at full resolution.
+// Scales positions, lengths and trails to the output's pixels; nothing at full resolution,
+// which a factor not above 0.001 also counts as.
 void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy);
 
 // A composition point in output pixels.

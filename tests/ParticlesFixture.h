@@ -53,6 +53,7 @@ struct FakeHost {
     A_long lastStep = 0;
     A_u_long lastScale = 0;
     int checkins = 0, unlocks = 0;
+    std::map<PF_Handle, A_u_longlong> handleSizes;  // what the host reports for each record handle
 
     FakeHost()
     {
@@ -62,6 +63,10 @@ struct FakeHost {
         in_data.utils = &utils;
         utils.host_lock_handle = [](PF_Handle h) { return h ? *h : nullptr; };
         utils.host_unlock_handle = [](PF_Handle) { ++Current()->unlocks; };
+        utils.host_get_handle_size = [](PF_Handle h) -> A_u_longlong {
+            auto found = Current()->handleSizes.find(h);
+            return found == Current()->handleSizes.end() ? 0 : found->second;
+        };
         in_data.current_time = 45;
         in_data.time_step = 2;
         in_data.time_scale = 60;

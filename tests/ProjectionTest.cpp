@@ -206,6 +206,9 @@ TEST(Projection, RescaleAtHalfResolution)
     std::vector<DrawParticle> list{q};
     RescaleToOutput(list, 1.0f, 1.0f);
     EXPECT_EQ(list[0].sx, 100.0f);
+    RescaleToOutput(list, 0.0f, 0.0005f);  // unusable factors count as full resolution
+    EXPECT_EQ(list[0].sx, 100.0f);
+    EXPECT_EQ(list[0].size, 8.0f);
     RescaleToOutput(list, 0.5f, 0.25f);
     EXPECT_EQ(list[0].sx, 50.0f);
     EXPECT_EQ(list[0].sy, 12.5f);

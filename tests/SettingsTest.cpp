@@ -156,6 +156,7 @@ TEST(Settings, RecordsCopiedOrDefaulted)
     void* unlockable = nullptr;
 
     SettingsCall call;
+    call.host.handleSizes = {{&gradientBlock, sizeof(gradient)}, {&curveBlock, sizeof(curve)}};
     call.params.Handle(PARAM_COLOR_GRADIENT, &gradientBlock);
     call.params.Handle(PARAM_OPACITY_OVER_LIFE, &curveBlock);
     call.params.Handle(PARAM_SCALE_OVER_LIFE, &unlockable);
@@ -174,4 +175,13 @@ TEST(Settings, RecordsCopiedOrDefaulted)
     EXPECT_EQ(std::memcmp(&d.opacityOverLife, &opacityDefault, sizeof(opacityDefault)), 0);
     EXPECT_EQ(d.scaleOverLife.top, 2.0f);
     EXPECT_EQ(empty.host.unlocks, 0);
+
+    // A handle shorter than its record is read only as far as it reaches; the rest is zero.
+    SettingsCall shortHandle;
+    shortHandle.host.handleSizes = {{&gradientBlock, 24}};
+    shortHandle.params.Handle(PARAM_COLOR_GRADIENT, &gradientBlock);
+    const RenderSettings t = shortHandle.Make();
+    EXPECT_EQ(std::memcmp(&t.gradient, &gradient, 24), 0);
+    EXPECT_EQ(t.gradient.stops[1].position, 0.0f);
+    EXPECT_EQ(t.gradient.selected, 0);
 }

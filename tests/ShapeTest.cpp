@@ -69,6 +69,14 @@ TEST(ShapeCoverage, CurveShapes)
     EXPECT_EQ(Coverage(q, SHAPE_CURVE_LINE, 10, 30.3f, false), 0.0f);
     EXPECT_EQ(Coverage(q, SHAPE_CURVE_LINE, 30.3f, 10, false), 0.0f);
     EXPECT_GT(Coverage(q, SHAPE_CURVE_LINE, 10, 31, true), 0.9f);
+    // Joints closer to an end than the half width do not round that end off.
+    for (const auto& trail : {std::vector<Point2>{{0, 0}, {1, 0}, {2, 0}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}}) {
+        q.trail = trail;
+        EXPECT_EQ(Coverage(q, SHAPE_CURVE_LINE, -0.5f, 0, false), 0.0f);
+        EXPECT_EQ(Coverage(q, SHAPE_CURVE_LINE, trail.back().x + 0.5f, 0, false), 0.0f);
+        EXPECT_EQ(Coverage(q, SHAPE_CURVE_LINE, 0.5f, 0, false), 1.0f);
+    }
+    q.trail = {{10, 30}, {10, 10}, {30, 10}};
     // The curved arrow's head points away from the curve, past the head point.
     const float headLen = std::fmax(20 * 0.15f, 2 * 3.0f);
     EXPECT_GT(Coverage(q, SHAPE_CURVED_ARROW, 10, 30 + headLen * 0.5f), 0.5f);
