@@ -60,17 +60,17 @@ WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, 
 
 namespace {
 
-// The first index in [lo, hi] whose value is not below u, or hi when none is.
+// The first index in [lo, hi] whose value is not below u, or hi when none is. The range halves
+// without a branch on the data, so a pick costs no mispredicted jumps.
 uint32_t FirstNotBelow(const float* values, uint32_t lo, uint32_t hi, float u)
 {
-    while (lo < hi) {
-        const uint32_t mid = (lo + hi) / 2;
-        if (u <= values[mid])
-            hi = mid;
-        else
-            lo = mid + 1;
+    uint32_t base = lo, n = hi - lo + 1;
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        base += u <= values[base + half - 1] ? 0 : half;
+        n -= half;
     }
-    return lo;
+    return base;
 }
 
 }  // namespace
