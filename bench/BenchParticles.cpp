@@ -158,7 +158,7 @@ int AllCores() { return omp_get_num_procs(); }
 
 }  // namespace
 
-BENCHMARK(BM_BuildCurl)->Arg(1)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildCurl)->Arg(1)->Arg(4)->Arg(8)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildNoTurbulence)->Arg(1)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sampling)->Arg(1)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildCurveLineMemory)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
