@@ -18,27 +18,31 @@ namespace {
 
 constexpr size_t HEAP_HEADER = 16;  // keeps the block aligned for any fundamental type
 
-void* CountedAlloc(size_t size)
+// The header takes a whole alignment unit, so the block behind it keeps the alignment asked for.
+void* CountedAlloc(size_t size, size_t alignment = HEAP_HEADER)
 {
-    char* block = static_cast<char*>(std::malloc(size + HEAP_HEADER));
+    const size_t header = alignment > HEAP_HEADER ? alignment : HEAP_HEADER;
+    const size_t total = (size + header + header - 1) / header * header;
+    char* block = static_cast<char*>(header == HEAP_HEADER ? std::malloc(total) : std::aligned_alloc(header, total));
     if (block == nullptr) throw std::bad_alloc();
-    *reinterpret_cast<size_t*>(block) = size;
+    char* user = block + header;
+    reinterpret_cast<size_t*>(user)[-1] = size;
     if (g_countHeap.load(std::memory_order_relaxed)) {
         const long long now = g_heapBytes.fetch_add((long long)size, std::memory_order_relaxed) + (long long)size;
         long long peak = g_heapPeak.load(std::memory_order_relaxed);
         while (now > peak && !g_heapPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
         }
     }
-    return block + HEAP_HEADER;
+    return user;
 }
 
-void CountedFree(void* p)
+void CountedFree(void* p, size_t alignment = HEAP_HEADER)
 {
     if (p == nullptr) return;
-    char* block = static_cast<char*>(p) - HEAP_HEADER;
+    char* user = static_cast<char*>(p);
     if (g_countHeap.load(std::memory_order_relaxed))
-        g_heapBytes.fetch_sub((long long)*reinterpret_cast<size_t*>(block), std::memory_order_relaxed);
-    std::free(block);
+        g_heapBytes.fetch_sub((long long)reinterpret_cast<size_t*>(user)[-1], std::memory_order_relaxed);
+    std::free(user - (alignment > HEAP_HEADER ? alignment : HEAP_HEADER));
 }
 
 }  // namespace
@@ -49,6 +53,12 @@ void operator delete(void* p) noexcept { CountedFree(p); }
 void operator delete[](void* p) noexcept { CountedFree(p); }
 void operator delete(void* p, size_t) noexcept { CountedFree(p); }
 void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
+void* operator new(size_t size, std::align_val_t a) { return CountedAlloc(size, (size_t)a); }
+void* operator new[](size_t size, std::align_val_t a) { return CountedAlloc(size, (size_t)a); }
+void operator delete(void* p, std::align_val_t a) noexcept { CountedFree(p, (size_t)a); }
+void operator delete[](void* p, std::align_val_t a) noexcept { CountedFree(p, (size_t)a); }
+void operator delete(void* p, size_t, std::align_val_t a) noexcept { CountedFree(p, (size_t)a); }
+void operator delete[](void* p, size_t, std::align_val_t a) noexcept { CountedFree(p, (size_t)a); }
 
 namespace {
 
@@ -148,7 +158,7 @@ int AllCores() { return omp_get_num_procs(); }
 
 }  // namespace
 
-BENCHMARK(BM_BuildCurl)->Arg(1)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildCurl)->Arg(1)->Arg(4)->Arg(8)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildNoTurbulence)->Arg(1)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Sampling)->Arg(1)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BuildCurveLineMemory)->Arg(AllCores())->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

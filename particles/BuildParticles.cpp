@@ -92,6 +92,19 @@ void BuildOne(const BuildInputs& in, uint32_t index, ParticleState& particle)
     particle.frameRandom = ParticleRandom(p, SALT_FRAME_RANDOM);
 }
 
+// Reserves the record list and has the workers touch its pages first, so that filling it on one
+// thread does not also fault in every page of fresh memory there.
+void ReserveTouched(std::vector<ParticleState>& particles, size_t count)
+{
+    particles.clear();  // only storage without records is touched
+    particles.reserve(count);
+    char* bytes = reinterpret_cast<char*>(particles.data());
+    const int64_t size = (int64_t)(count * sizeof(ParticleState));
+    constexpr int64_t PAGE = 4096;
+#pragma omp parallel for schedule(static)
+    for (int64_t offset = 0; offset < size; offset += PAGE) bytes[offset] = 0;
+}
+
 }  // namespace
 
 void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings& settings, PF_InData* in_data,
@@ -108,13 +121,16 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     if (lists.hasB) tableB = BuildWeightTable(lists.b, settings.variationB, settings.variationBBy);
 
     // Sized once, so that the workers below each write only their own record.
+    ReserveTouched(particles, (size_t)frame.count);
     particles.assign((size_t)frame.count, ParticleState{});
     const BuildInputs inputs{settings, frame, lists, tableA, tableB, placementA, placementB};
     ParticleState* records = particles.data();
     const int32_t count = frame.count;
     // An exception may not leave a parallel loop: a failed trail allocation is noted and raised after it.
     std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(static)
+    // Blocks go to workers as they come free: trails make some particles dearer than others and a
+    // worker may be held up; each record still depends only on its index.
+#pragma omp parallel for schedule(dynamic, 512)
     for (int32_t i = 0; i < count; ++i) {
         try {
             BuildOne(inputs, (uint32_t)i, records[i]);

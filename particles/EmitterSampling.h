@@ -2,7 +2,6 @@
 #pragma once
 #include "AE_Effect.h"
 #include "particles/EmitterSample.h"
-#include "particles/LayerGrid.h"
 #include "render/RenderSettings.h"
 
 struct EmitterLists {
@@ -10,9 +9,10 @@ struct EmitterLists {
     bool hasA, hasB;
 };
 
-// Appends a sample for every cell with alpha above 0.01, at ((column + offX) / dsx, (row + offY) / dsy).
-void AppendVisibleCells(const LayerGrid& grid, float offX, float offY, const RenderSettings& settings,
-                        EmitterSampleList& samples);
+// Appends a sample for every pixel with alpha above 0.01, at ((column + offX) / dsx, (row + offY) / dsy),
+// converting each pixel from the layer buffer as it is read.
+void AppendVisiblePixels(const PF_LayerDef& layer, PF_PixelFormat format, float offX, float offY,
+                         const RenderSettings& settings, EmitterSampleList& samples);
 
 // Checks the layer parameter out at the current time, samples it centred in the frame and checks it in.
 // False, with an empty list, when the host refuses, no layer is chosen or no pixel is visible.

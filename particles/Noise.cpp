@@ -37,11 +37,14 @@ inline float LatticeTerm(int32_t ix, int32_t iy, int32_t iz, float fx, float fy,
     const uint32_t key = (seed * 83492791u) ^ ((uint32_t)ix * 73856093u) ^ ((uint32_t)iz * 53471161u) ^
                          ((uint32_t)iy * 19349663u);
     const uint32_t h = Hash32(key);
-    const float sx = (h & 1u) ? 1.0f : -1.0f;
-    const float sy = (h & 2u) ? 1.0f : -1.0f;
-    const float sz = (h & 4u) ? 1.0f : -1.0f;
-    const float wx = (h & 8u) ? 1.0f : 0.5f;
-    const float wy = (h & 8u) ? 0.5f : 1.0f;
+    // Looked up rather than chosen by branches: the hash bits are random, so branches would mispredict.
+    static constexpr float SIGN[2] = {-1.0f, 1.0f};
+    static constexpr float WEIGHT[2] = {0.5f, 1.0f};
+    const float sx = SIGN[h & 1u];
+    const float sy = SIGN[(h >> 1) & 1u];
+    const float sz = SIGN[(h >> 2) & 1u];
+    const float wx = WEIGHT[(h >> 3) & 1u];
+    const float wy = WEIGHT[((h >> 3) & 1u) ^ 1u];
     return sx * fx * wx + sy * fy * wy + sz * 0.7071f * fz;
 }
 

@@ -52,21 +52,39 @@ WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, 
         sums[i] = sum;
     }
     table.total = sum;
+    const size_t blocks = ((size_t)count + PICK_BLOCK - 1) / PICK_BLOCK;
+    table.blockLast.resize(blocks);
+    for (size_t j = 0; j < blocks; ++j) table.blockLast[j] = sums[std::min((j + 1) * PICK_BLOCK, (size_t)count) - 1];
     return table;
 }
 
+namespace {
+
+// The first index in [lo, hi] whose value is not below u, or hi when none is. The range halves
+// without a branch on the data, so a pick costs no mispredicted jumps.
+uint32_t FirstNotBelow(const float* values, uint32_t lo, uint32_t hi, float u)
+{
+    uint32_t base = lo, n = hi - lo + 1;
+    while (n > 1) {
+        const uint32_t half = n / 2;
+        base += u <= values[base + half - 1] ? 0 : half;
+        n -= half;
+    }
+    return base;
+}
+
+}  // namespace
+
+// The running sums never decrease, so the first block whose last sum reaches u holds the answer
+// and every sum before that block is below u: the two searches find what one search of the whole
+// list finds. A NaN total makes u NaN, and both then end on the last entry.
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash)
 {
     const auto& sums = table.runningSums;
     if (sums.empty()) return sampleCount > 0 ? hash % sampleCount : 0;
     const float u = UnitValue(hash) * table.total;
-    uint32_t lo = 0, hi = (uint32_t)sums.size() - 1;
-    while (lo < hi) {
-        const uint32_t mid = (lo + hi) / 2;
-        if (u <= sums[mid])
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    return lo;
+    const uint32_t count = (uint32_t)sums.size();
+    const uint32_t block = FirstNotBelow(table.blockLast.data(), 0, (uint32_t)table.blockLast.size() - 1, u);
+    const uint32_t first = block * PICK_BLOCK;
+    return FirstNotBelow(sums.data(), first, std::min(first + PICK_BLOCK, count) - 1, u);
 }

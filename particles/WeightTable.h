@@ -8,7 +8,12 @@
 struct WeightTable {
     std::vector<float, UninitialisedAllocator<float>> runningSums;  // non-decreasing, one per sample
     float total;                     // the last running sum
+    // The last running sum of each block of PICK_BLOCK samples: a small index searched first,
+    // so that a pick touches only one block of the long list.
+    std::vector<float> blockLast;
 };
+
+constexpr uint32_t PICK_BLOCK = 64;
 
 // One channel of a colour; selector as the "Stagger By" choices (ChannelCode).
 float ChannelValue(float red, float green, float blue, float alpha, int32_t selector);

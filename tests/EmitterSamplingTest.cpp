@@ -137,13 +137,13 @@ TEST(EmitterSampling, NothingVisibleAnywhere)
     EXPECT_TRUE(host.Balanced());
 }
 
-TEST(EmitterSampling, ChecksInWhenTheGridCannotBeMade)
+TEST(EmitterSampling, ChecksInWhenTheListCannotBeMade)
 {
     FakeHost host;
     unsigned char pixel[4] = {255, 0, 0, 0};
     PF_LayerDef huge{};
     huge.data = pixel;
-    huge.width = huge.height = 1 << 30;  // far more cells than memory can hold
+    huge.width = huge.height = 1 << 30;  // far more pixels than a list can hold
     host.layers[PARAM_SOURCE_LAYER] = &huge;
     EmitterSampleList samples;
     EXPECT_THROW(SampleLayerParameter(PARAM_SOURCE_LAYER, DefaultTestSettings(), PF_PixelFormat_ARGB32,

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
 #include "particles/WeightTable.h"
 #include "render/RenderSettings.h"
 
@@ -75,4 +77,24 @@ TEST(PickWeighted, FollowsTheWeights)
     const int count = 40000;
     for (uint32_t h = 0; h < (uint32_t)count; ++h) first += PickWeighted(t, 2, h * 419u) == 0;
     EXPECT_NEAR((double)first / count, 0.25, 0.01);
+}
+
+TEST(PickWeighted, SameAsOneSearchOfTheWholeList)
+{
+    // Sizes around the block length, and a huge alpha whose sum swallows the small weights after it,
+    // so that runs of equal running sums cross block edges.
+    for (const size_t size : {1u, 63u, 64u, 65u, 129u, 1000u}) {
+        EmitterSampleList samples;
+        for (size_t i = 0; i < size; ++i)
+            samples.push_back(Pixel((float)(i % 7) / 7.0f, 0.5f, 0.25f, i == size / 3 ? 1.0e6f : (i % 5 == 0 ? 0.02f : 1.0f)));
+        const WeightTable t = BuildWeightTable(samples, 1.0f, CHANNEL_BRIGHTNESS);
+        const std::vector<float> sums(t.runningSums.begin(), t.runningSums.end());
+        for (uint32_t k = 0; k < 20000; ++k) {
+            const uint32_t hash = k == 0 ? 0xFFFFFFu : k * 2654435761u;
+            const float u = (float)(hash & 0xFFFFFFu) * (1.0f / 16777215.0f) * t.total;
+            const size_t whole = std::min((size_t)(std::lower_bound(sums.begin(), sums.end(), u) - sums.begin()),
+                                          size - 1);
+            ASSERT_EQ(PickWeighted(t, (uint32_t)size, hash), whole) << size << " " << hash;
+        }
+    }
 }
