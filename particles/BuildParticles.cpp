@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int32_t STAGGER_FROM_TARGET = 2;
+constexpr int32_t DEAL_BATCH = 256;  // particles dealt their samples together
 
 // Everything the per-particle loop reads; shared read-only by all workers.
 struct BuildInputs {
@@ -55,17 +56,32 @@ Point3 BurstOffset(const FrameValues& f, uint32_t p)
 
 Point3 Add(const Point3& a, const Point3& b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-void BuildOne(const BuildInputs& in, uint32_t index, ParticleState& particle)
+// A particle's identity and the samples it was dealt.
+struct Dealt {
+    uint32_t p;
+    const EmitterSample* primary;
+    const EmitterSample* target;  // null when B has no sample
+};
+
+Dealt Deal(const BuildInputs& in, uint32_t index)
 {
     const EmitterLists& lists = in.lists;
-    const uint32_t p = ParticleHash(in.frame.seed, index);
-    const uint32_t q = PickHash(p);
-    const EmitterSample& primary = lists.hasA ? Pick(lists.a, in.tableA, q) : Pick(lists.b, in.tableB, q);
-    const EmitterSample* target = nullptr;
+    Dealt d{ParticleHash(in.frame.seed, index), nullptr, nullptr};
+    const uint32_t q = PickHash(d.p);
+    d.primary = lists.hasA ? &Pick(lists.a, in.tableA, q) : &Pick(lists.b, in.tableB, q);
     if (lists.hasA && lists.hasB)
-        target = &Pick(lists.b, in.tableB, Hash32(p ^ in.frame.seedMix));
+        d.target = &Pick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
     else if (lists.hasB)
-        target = &primary;
+        d.target = d.primary;
+    return d;
+}
+
+void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle)
+{
+    const EmitterLists& lists = in.lists;
+    const uint32_t p = dealt.p;
+    const EmitterSample& primary = *dealt.primary;
+    const EmitterSample* target = dealt.target;
 
     const ColorRgb emitterColor = SampleColor(primary);
     const ColorRgb targetColor = lists.hasA && lists.hasB ? SampleColor(*target) : emitterColor;
@@ -128,14 +144,25 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     const int32_t count = frame.count;
     // An exception may not leave a parallel loop: a failed trail allocation is noted and raised after it.
     std::atomic<bool> outOfMemory{false};
-    // Blocks go to workers as they come free: trails make some particles dearer than others and a
-    // worker may be held up; each record still depends only on its index.
-#pragma omp parallel for schedule(dynamic, 512)
-    for (int32_t i = 0; i < count; ++i) {
-        try {
-            BuildOne(inputs, (uint32_t)i, records[i]);
-        } catch (const std::bad_alloc&) {
-            outOfMemory.store(true, std::memory_order_relaxed);
+    // Batches go to workers as they come free: trails make some particles dearer than others and a
+    // worker may be held up. A batch deals all its samples first, so that the picks' scattered reads
+    // into the long lists overlap rather than stall one particle at a time; each record still
+    // depends only on its index.
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int32_t first = 0; first < count; first += DEAL_BATCH) {
+        const int32_t batch = std::min(DEAL_BATCH, count - first);
+        Dealt dealt[DEAL_BATCH];
+        for (int32_t k = 0; k < batch; ++k) {
+            dealt[k] = Deal(inputs, (uint32_t)(first + k));
+            __builtin_prefetch(dealt[k].primary);
+            __builtin_prefetch(dealt[k].target);
+        }
+        for (int32_t k = 0; k < batch; ++k) {
+            try {
+                BuildOne(inputs, dealt[k], records[first + k]);
+            } catch (const std::bad_alloc&) {
+                outOfMemory.store(true, std::memory_order_relaxed);
+            }
         }
     }
     if (outOfMemory.load()) {
