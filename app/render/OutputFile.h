@@ -22,6 +22,6 @@ void CheckOutputDepth(const std::string& path, int depth);
 // Writes the world (alpha, red, green, blue at the given depth) as RGBA. 16-bit host values
 // v (0..32768) become round(v x 65535 / 32768); EXR gets its colour multiplied by alpha.
 void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int depth);
-// Writes pixels laid out as the spec says to a temporary name in the same folder and
+// Writes pixels laid out as the image description gives them to a temporary name in the same folder and
 // renames it over path, so a failed write leaves no partial file behind. Creates the folder.
 void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels);
