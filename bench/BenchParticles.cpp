@@ -124,9 +124,11 @@ void BM_Sampling(benchmark::State& state)
     for (auto _ : state) {
         EmitterLists lists{};
         SampleEmitters(scene.settings, PF_PixelFormat_ARGB32, &scene.host.in_data, scene.params.data(), lists);
-        const WeightTable tableA = BuildWeightTable(lists.a, scene.settings.variationA, scene.settings.variationABy);
-        const WeightTable tableB = BuildWeightTable(lists.b, scene.settings.variationB, scene.settings.variationBBy);
-        benchmark::DoNotOptimize(tableA.total + tableB.total);
+        const WeightSource sources[2] = {{&lists.a, scene.settings.variationA, scene.settings.variationABy},
+                                         {&lists.b, scene.settings.variationB, scene.settings.variationBBy}};
+        WeightTable tables[2];
+        BuildWeightTables(sources, tables, 2);
+        benchmark::DoNotOptimize(tables[0].total + tables[1].total);
     }
 }
 

@@ -132,14 +132,16 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     const FrameValues frame = MakeFrameValues(settings);
     const PlanePlacement placementA = PlacementA(settings);
     const PlanePlacement placementB = PlacementB(settings);
-    WeightTable tableA{}, tableB{};
-    if (lists.hasA) tableA = BuildWeightTable(lists.a, settings.variationA, settings.variationABy);
-    if (lists.hasB) tableB = BuildWeightTable(lists.b, settings.variationB, settings.variationBBy);
+    // A list that is not used is empty, and its table then picks nothing.
+    const WeightSource sources[2] = {{&lists.a, settings.variationA, settings.variationABy},
+                                     {&lists.b, settings.variationB, settings.variationBBy}};
+    WeightTable tables[2];
+    BuildWeightTables(sources, tables, 2);
 
     // Sized once, so that the workers below each write only their own record.
     ReserveTouched(particles, (size_t)frame.count);
     particles.assign((size_t)frame.count, ParticleState{});
-    const BuildInputs inputs{settings, frame, lists, tableA, tableB, placementA, placementB};
+    const BuildInputs inputs{settings, frame, lists, tables[0], tables[1], placementA, placementB};
     ParticleState* records = particles.data();
     const int32_t count = frame.count;
     // An exception may not leave a parallel loop: a failed trail allocation is noted and raised after it.

@@ -27,34 +27,68 @@ float ChannelValue(float red, float green, float blue, float alpha, int32_t sele
     }
 }
 
-WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, int32_t selector)
+namespace {
+
+float SampleWeight(const EmitterSample& sample, float variation, int32_t selector)
 {
-    WeightTable table{};
     const float m = std::min(std::fabs(variation), 1.0f);
-    const int64_t count = (int64_t)samples.size();
-    table.runningSums.resize((size_t)count);
-    float* sums = table.runningSums.data();
-    // The weights are independent; only their running sum must go in list order.
-#pragma omp parallel for schedule(static)
-    for (int64_t i = 0; i < count; ++i) {
-        const EmitterSample& sample = samples[(size_t)i];
-        float weight = sample.alpha;
-        if (m > 0.001f) {
-            float c = ChannelValue(sample.red, sample.green, sample.blue, sample.alpha, selector);
-            if (variation < 0.0f) c = 1.0f - c;
-            weight = sample.alpha * (c * m + (1.0f - m));
-        }
-        sums[i] = std::max(weight, MIN_WEIGHT);
+    float weight = sample.alpha;
+    if (m > 0.001f) {
+        float c = ChannelValue(sample.red, sample.green, sample.blue, sample.alpha, selector);
+        if (variation < 0.0f) c = 1.0f - c;
+        weight = sample.alpha * (c * m + (1.0f - m));
     }
+    return std::max(weight, MIN_WEIGHT);
+}
+
+// Turns the weights into running sums in list order, and notes the total and each block's last sum.
+void Accumulate(WeightTable& table)
+{
+    float* sums = table.runningSums.data();
+    const size_t count = table.runningSums.size();
     float sum = 0.0f;
-    for (int64_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i) {
         sum += sums[i];
         sums[i] = sum;
     }
     table.total = sum;
-    const size_t blocks = ((size_t)count + PICK_BLOCK - 1) / PICK_BLOCK;
-    table.blockLast.resize(blocks);
-    for (size_t j = 0; j < blocks; ++j) table.blockLast[j] = sums[std::min((j + 1) * PICK_BLOCK, (size_t)count) - 1];
+    for (size_t j = 0; j < table.blockLast.size(); ++j)
+        table.blockLast[j] = sums[std::min((j + 1) * PICK_BLOCK, count) - 1];
+}
+
+}  // namespace
+
+void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k) {
+        const size_t count = sources[k].samples->size();
+        tables[k] = WeightTable{};
+        tables[k].runningSums.resize(count);
+        tables[k].blockLast.resize((count + PICK_BLOCK - 1) / PICK_BLOCK);
+    }
+    // One team for all lists: the weights are independent and shared out, then each running sum,
+    // which must go in its own list order, runs on a worker of its own alongside the others.
+#pragma omp parallel
+    {
+        for (int32_t k = 0; k < n; ++k) {
+            const WeightSource source = sources[k];
+            const EmitterSample* samples = source.samples->data();
+            float* sums = tables[k].runningSums.data();
+            const int64_t count = (int64_t)source.samples->size();
+#pragma omp for schedule(static) nowait
+            for (int64_t i = 0; i < count; ++i) sums[i] = SampleWeight(samples[i], source.variation, source.selector);
+        }
+#pragma omp barrier
+#pragma omp for schedule(static, 1)
+        for (int32_t k = 0; k < n; ++k) Accumulate(tables[k]);
+    }
+}
+
+WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, int32_t selector)
+{
+    WeightTable table{};
+    const WeightSource source{&samples, variation, selector};
+    BuildWeightTables(&source, &table, 1);
     return table;
 }
 

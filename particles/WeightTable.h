@@ -21,5 +21,15 @@ float ChannelValue(float red, float green, float blue, float alpha, int32_t sele
 // variation from -1 to 1: above 0 favours high channel values, below 0 low ones.
 WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, int32_t selector);
 
+// One list to weigh and how: variation and selector as for BuildWeightTable.
+struct WeightSource {
+    const EmitterSampleList* samples;
+    float variation;
+    int32_t selector;
+};
+
+// Builds tables[k] from sources[k] for n lists at once, each as BuildWeightTable would.
+void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t n);
+
 // The first sample whose running sum is not below the hash's unit value times the total.
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash);
