@@ -132,15 +132,15 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     const FrameValues frame = MakeFrameValues(settings);
     const PlanePlacement placementA = PlacementA(settings);
     const PlanePlacement placementB = PlacementB(settings);
+    // Sized once, so that the workers below each write only their own record. The records are
+    // zeroed on one thread while others form the running sums; the reserved storage holds them
+    // all, so the resize allocates nothing and cannot throw there.
+    ReserveTouched(particles, (size_t)frame.count);
     // A list that is not used is empty, and its table then picks nothing.
     const WeightSource sources[2] = {{&lists.a, settings.variationA, settings.variationABy},
                                      {&lists.b, settings.variationB, settings.variationBBy}};
     WeightTable tables[2];
-    BuildWeightTables(sources, tables, 2);
-
-    // Sized once, so that the workers below each write only their own record.
-    ReserveTouched(particles, (size_t)frame.count);
-    particles.assign((size_t)frame.count, ParticleState{});
+    BuildWeightTables(sources, tables, 2, [&] { particles.resize((size_t)frame.count); });
     const BuildInputs inputs{settings, frame, lists, tables[0], tables[1], placementA, placementB};
     ParticleState* records = particles.data();
     const int32_t count = frame.count;

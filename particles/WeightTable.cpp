@@ -58,7 +58,8 @@ void Accumulate(WeightTable& table)
 
 }  // namespace
 
-void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t n)
+void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t n,
+                       const std::function<void()>& meanwhile)
 {
     for (int32_t k = 0; k < n; ++k) {
         const size_t count = sources[k].samples->size();
@@ -67,7 +68,9 @@ void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t
         tables[k].blockLast.resize((count + PICK_BLOCK - 1) / PICK_BLOCK);
     }
     // One team for all lists: the weights are independent and shared out, then each running sum,
-    // which must go in its own list order, runs on a worker of its own alongside the others.
+    // which must go in its own list order, runs on a worker of its own alongside the others and
+    // alongside the caller's other serial work.
+    const int32_t jobs = meanwhile ? n + 1 : n;
 #pragma omp parallel
     {
         for (int32_t k = 0; k < n; ++k) {
@@ -80,7 +83,12 @@ void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t
         }
 #pragma omp barrier
 #pragma omp for schedule(static, 1)
-        for (int32_t k = 0; k < n; ++k) Accumulate(tables[k]);
+        for (int32_t k = 0; k < jobs; ++k) {
+            if (k < n)
+                Accumulate(tables[k]);
+            else
+                meanwhile();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // How often each emitter sample is chosen, and the weighted pick of a sample by a hash.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 #include "particles/EmitterSample.h"
 #include "particles/UninitialisedAllocator.h"
@@ -28,8 +29,10 @@ struct WeightSource {
     int32_t selector;
 };
 
-// Builds tables[k] from sources[k] for n lists at once, each as BuildWeightTable would.
-void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t n);
+// Builds tables[k] from sources[k] for n lists at once, each as BuildWeightTable would. meanwhile, when
+// given, runs once on a worker of its own while the running sums are formed; it must not throw.
+void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t n,
+                       const std::function<void()>& meanwhile = {});
 
 // The first sample whose running sum is not below the hash's unit value times the total.
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash);

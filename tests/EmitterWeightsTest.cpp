@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <algorithm>
 #include <vector>
 #include "particles/WeightTable.h"
@@ -97,4 +98,33 @@ TEST(PickWeighted, SameAsOneSearchOfTheWholeList)
             ASSERT_EQ(PickWeighted(t, (uint32_t)size, hash), whole) << size << " " << hash;
         }
     }
+}
+
+TEST(WeightTable, SeveralListsAtOnceMatchEachBuiltAlone)
+{
+    EmitterSampleList bright, dark;
+    for (int i = 0; i < 1000; ++i) {
+        bright.push_back(Pixel((float)(i % 11) / 11.0f, 0.5f, 0.25f));
+        dark.push_back(Pixel(0.1f, (float)(i % 13) / 13.0f, 0.5f, 0.5f));
+    }
+    const EmitterSampleList empty;
+    const WeightSource sources[3] = {{&bright, 1.0f, CHANNEL_RED}, {&empty, 0.5f, CHANNEL_RED},
+                                     {&dark, -0.5f, CHANNEL_GREEN}};
+    const int threadsBefore = omp_get_max_threads();
+    for (const int threads : {1, 2, 3, 8}) {
+        omp_set_num_threads(threads);
+        WeightTable tables[3];
+        int meanwhileRuns = 0;
+        BuildWeightTables(sources, tables, 3, [&] { ++meanwhileRuns; });
+        EXPECT_EQ(meanwhileRuns, 1) << threads;
+        for (int k = 0; k < 3; ++k) {
+            const WeightTable alone =
+                BuildWeightTable(*sources[k].samples, sources[k].variation, sources[k].selector);
+            EXPECT_EQ(tables[k].total, alone.total) << threads << " " << k;
+            EXPECT_TRUE(std::equal(tables[k].runningSums.begin(), tables[k].runningSums.end(),
+                                   alone.runningSums.begin(), alone.runningSums.end()));
+            EXPECT_EQ(tables[k].blockLast, alone.blockLast);
+        }
+    }
+    omp_set_num_threads(threadsBefore);
 }
