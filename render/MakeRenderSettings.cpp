@@ -53,7 +53,10 @@ float DownsampleFactor(const PF_RationalScale& scale)
 }
 
 // A factor of 0.001 or less leaves the size as it is.
-int32_t FullSize(int32_t size, float downsample) { return (int32_t)((float)size / UsableDownsample(downsample) + 0.5f); }
+int32_t FullSize(int32_t size, float downsample)
+{
+    return (int32_t)((float)size / UsableDownsample(downsample) + 0.5f);
+}
 
 // Choice 2 of "Time Type" is code 3: code 2 is not used.
 int32_t TimeTypeFromChoice(int32_t choice) { return choice <= 1 ? choice : choice + 1; }
