@@ -1,6 +1,7 @@
 #include "app/project/FrameCall.h"
 #include <cmath>
 #include "app/customlayer/CustomLayerSuites.h"
+#include "app/expressions/ProjectExpressions.h"
 #include "app/host/ArbValues.h"
 #include "app/project/Keyframes.h"
 #include "app/project/ProjectError.h"
@@ -23,7 +24,7 @@ PF_ArbitraryH RecordAt(FrameCall& call, PF_ParamIndex index, double seconds)
     const std::vector<PF_ArbitraryH>& handles = call.session.recordHandles.at(index);
     const ParamTrack* track = FindTrack(call.session, index);
     if (!track) return handles.front();
-    const KeySegment s = FindSegment(track->keys, seconds);
+    const KeySegment s = EasedSegment(track->keys, seconds);
     if (s.fraction == 0.0) return handles[s.left];
     PF_ArbitraryH value = InterpArbValue(call.session.host, index, handles[s.left], handles[s.right], s.fraction);
     if (value) call.ownedRecords.emplace_back(index, value);
@@ -85,10 +86,10 @@ void FillParamAt(FrameCall& call, PF_ParamIndex index, A_long whatTime, A_u_long
     const ParamTrack* track = FindTrack(call.session, index);
     switch (def.param_type) {
     case PF_Param_FLOAT_SLIDER:
-        param.u.fs_d.value = track ? LinearNumber(track->keys, seconds) : (double)def.u.fs_d.dephault;
+        param.u.fs_d.value = track ? ParamNumberAt(call.session, *track, seconds) : (double)def.u.fs_d.dephault;
         break;
     case PF_Param_ANGLE:
-        param.u.ad.value = track ? (PF_Fixed)std::llround(LinearNumber(track->keys, seconds)) : def.u.ad.dephault;
+        param.u.ad.value = track ? (PF_Fixed)std::llround(ParamNumberAt(call.session, *track, seconds)) : def.u.ad.dephault;
         break;
     case PF_Param_POPUP:
         param.u.pd.value = track ? (PF_ParamValue)HeldKey(track->keys, seconds).number : def.u.pd.dephault;

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include "app/project/NullLayer.h"
 #include "app/project/SequencePattern.h"
 #include "app/project/TimeBase.h"
 
@@ -135,6 +136,7 @@ ProjectLayer LoadSolid(const nlohmann::json& entry, const LayerContext& context)
 std::vector<LayerKind> g_layerKinds = {
     LayerKind{"image", HasSource, LoadSource},
     LayerKind{"solid", HasSolid, LoadSolid},
+    LayerKind{"null", IsNullEntry, LoadNullLayer},
 };
 
 }  // namespace

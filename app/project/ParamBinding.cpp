@@ -128,30 +128,24 @@ ParamKey ValueKey(const nlohmann::json& value, const JsonPlace& place, const Eff
     }
 }
 
-ParamTrack ReadTrack(const nlohmann::json& value, const JsonPlace& place, const EffectParams& effect, int index,
-                     const Project& project)
+bool Eases(const PF_ParamDef& def)
 {
-    ParamTrack track;
-    track.index = index;
-    if (!value.is_object() || !value.contains("keys")) {
-        track.keys.push_back(ValueKey(value, place, effect, index, project));
-        return track;
-    }
-    RejectUnknownKeys(value, place, {"keys"});
-    const JsonPlace at = place.Member("keys");
-    const nlohmann::json& keys = RequireArray(value["keys"], at);
-    if (keys.empty()) at.Fail("expected at least one [seconds, value] key");
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const JsonPlace one = at.Element(i);
-        if (!keys[i].is_array() || keys[i].size() != 2) one.Fail("expected [seconds, value], got " + Describe(keys[i]));
-        const double seconds = RequireNumber(keys[i][0], one.Element(0));
-        if (i > 0 && !(seconds > track.keys.back().seconds))
-            one.Element(0).Fail("expected a time later than the key before, " + FormatNumber(track.keys.back().seconds));
-        ParamKey key = ValueKey(keys[i][1], one.Element(1), effect, index, project);
-        key.seconds = seconds;
-        track.keys.push_back(std::move(key));
-    }
-    return track;
+    return def.param_type == PF_Param_FLOAT_SLIDER || def.param_type == PF_Param_ANGLE ||
+           def.param_type == PF_Param_ARBITRARY_DATA;
+}
+
+bool TakesExpression(const PF_ParamDef& def)
+{
+    return def.param_type == PF_Param_FLOAT_SLIDER || def.param_type == PF_Param_ANGLE;
+}
+
+// The parameter's default as its one key, where an expression entry gives no value of its own.
+ParamTrack DefaultTrack(const EffectParams& effect, int index)
+{
+    const PF_ParamDef& def = effect.defs[(size_t)index];
+    ParamKey key;
+    key.number = def.param_type == PF_Param_ANGLE ? (double)def.u.ad.dephault : (double)def.u.fs_d.dephault;
+    return ParamTrack{index, {key}, {}};
 }
 
 int RequireParam(const EffectParams& effect, const std::string& name, const JsonPlace& place)
@@ -169,6 +163,45 @@ int RequireParam(const EffectParams& effect, const std::string& name, const Json
 }
 
 }  // namespace
+
+ParamTrack ReadParamTrack(const nlohmann::json& value, const JsonPlace& place, const EffectParams& effect, int index,
+                          const Project& project)
+{
+    const PF_ParamDef& def = effect.defs[(size_t)index];
+    if (IsExpressionEntry(value)) {
+        if (!TakesExpression(def)) place.Fail("only sliders and angles take an expression");
+        const ExpressionEntry entry = ReadExpressionEntry(value, place);
+        ParamTrack track = entry.own.is_null() ? DefaultTrack(effect, index)
+                                               : ReadParamTrack(entry.own, entry.ownPlace, effect, index, project);
+        track.expression = entry.expression;
+        return track;
+    }
+    ParamTrack track;
+    track.index = index;
+    if (!value.is_object() || !value.contains("keys")) {
+        track.keys.push_back(ValueKey(value, place, effect, index, project));
+        return track;
+    }
+    RejectUnknownKeys(value, place, {"keys"});
+    ReadKeys(value["keys"], place.Member("keys"), Eases(def),
+             [&](double seconds, const nlohmann::json& v, const JsonPlace& at, const KeyEasing& easing) {
+                 ParamKey key = ValueKey(v, at, effect, index, project);
+                 key.seconds = seconds;
+                 key.easing = easing;
+                 track.keys.push_back(std::move(key));
+             });
+    return track;
+}
+
+std::string ProjectParamName(const EffectParams& effect, int index)
+{
+    std::string fallback = "#" + std::to_string(index);
+    for (const ParamName& n : ParamNames(effect)) {
+        if (n.index != index) continue;
+        if (FindParam(effect, n.name) == index) return n.name;
+    }
+    return fallback;
+}
 
 ParamOverride ParseOverride(const std::string& text)
 {
@@ -244,7 +277,7 @@ std::vector<ParamTrack> BindParams(const Project& project, const EffectParams& e
     std::vector<ParamTrack> tracks;
     std::vector<std::string> names;  // as the project names each track, for a parameter named twice
     auto set = [&](const std::string& name, const nlohmann::json& value, const JsonPlace& place, bool replace) {
-        ParamTrack track = ReadTrack(value, place, effect, RequireParam(effect, name, place), project);
+        ParamTrack track = ReadParamTrack(value, place, effect, RequireParam(effect, name, place), project);
         auto same = std::find_if(tracks.begin(), tracks.end(), [&](const ParamTrack& t) { return t.index == track.index; });
         if (same == tracks.end()) {
             tracks.push_back(std::move(track));

@@ -6,6 +6,7 @@
 #include <vector>
 #include <nlohmann/json.hpp>
 #include "A.h"
+#include "app/project/LayerTransform.h"
 #include "app/project/SourceImage.h"
 
 struct Composition {
@@ -27,10 +28,12 @@ struct ProjectLayer {
     nlohmann::json entry;  // the layer's own entry, for kinds that read more of it later
     LayerFrames frames;    // empty for a layer without pixels
     A_Time sourceDuration{0, 1};  // a sequence's or movie's own length; 0 lasts as long as the composition
+    std::shared_ptr<const LayerTransform> transform;  // null layers' only; expressions read it
 };
 
 struct Project {
     std::string file;  // the project file, named in every message
+    nlohmann::json document;  // the file as read; layers and params are kept in the fields below
     Composition composition;
     std::vector<ProjectLayer> layers;
     int effectLayer = -1;     // the layer the effect is applied to (an unnamed transparent solid by default)
@@ -40,5 +43,5 @@ struct Project {
 // Reads and checks the project file; images are found relative to it. Throws ProjectError.
 Project LoadProject(const std::string& path);
 
-// The index of the layer named name, or -1.
+// The index of the topmost (first listed) layer named name, or -1.
 int FindLayer(const Project& project, const std::string& name);

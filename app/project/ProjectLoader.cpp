@@ -72,6 +72,7 @@ Project LoadProject(const std::string& path)
 
     Project project;
     project.file = path;
+    project.document = root;
     project.composition = ReadComposition(root["composition"], top.Member("composition"));
 
     const std::string folder = std::filesystem::path(path).parent_path().string();
@@ -80,8 +81,12 @@ Project LoadProject(const std::string& path)
         const nlohmann::json& layers = RequireArray(root["layers"], place);
         for (size_t i = 0; i < layers.size(); ++i) {
             ProjectLayer layer = ReadLayer(layers[i], LayerContext{place.Element(i), folder, project.composition});
-            if (FindLayer(project, layer.name) >= 0)
-                place.Element(i).Member("name").Fail("a layer named \"" + layer.name + "\" comes earlier; names must differ");
+            // Nulls may share a name (each press of a host's null button makes another); a name
+            // then means the topmost.
+            const int earlier = FindLayer(project, layer.name);
+            if (earlier >= 0 && !(layer.kind == "null" && project.layers[(size_t)earlier].kind == "null"))
+                place.Element(i).Member("name").Fail("a layer named \"" + layer.name +
+                                                     "\" comes earlier; names must differ (only null layers may share one)");
             project.layers.push_back(std::move(layer));
         }
     }

@@ -1,6 +1,7 @@
 #include "app/project/ProjectSession.h"
 #include <algorithm>
 #include <cmath>
+#include "app/expressions/ExpressionEngine.h"
 #include "app/host/ArbValues.h"
 #include "app/project/ProjectError.h"
 
@@ -50,7 +51,7 @@ void MakeRecordHandles(ProjectSession& session, PF_ParamIndex index)
 }  // namespace
 
 ProjectSession::ProjectSession(Host& host_, Project project_, const std::vector<ParamOverride>& overrides)
-    : host(host_), project(std::move(project_))
+    : host(host_), project(std::move(project_)), expressions(std::make_unique<ExpressionEngine>())
 {
     effect = LearnEffectParams(host);
     tracks = BindParams(project, effect, overrides);

@@ -2,12 +2,16 @@
 // definitions, and the curve and gradient values held in host handles made by the effect.
 #pragma once
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 #include "app/host/Host.h"
 #include "app/project/ParamBinding.h"
 #include "app/project/Project.h"
 #include "app/project/TimeBase.h"
+
+class ExpressionEngine;
 
 struct ProjectSession {
     ProjectSession(Host& host, Project project, const std::vector<ParamOverride>& overrides);
@@ -24,6 +28,11 @@ struct ProjectSession {
     A_long frameCount = 0;           // frames 0 to frameCount - 1 begin within the duration (at least 1)
     // Arbitrary-data parameters: one handle per key of the track, or one copy of the default.
     std::map<PF_ParamIndex, std::vector<PF_ArbitraryH>> recordHandles;
+    // Evaluates the expressions of the parameters and of the null layers' transforms.
+    std::unique_ptr<ExpressionEngine> expressions;
+    std::vector<std::pair<int, int>> evaluatingTransforms;  // (layer, property) now being evaluated
+    // Edits made to the project through the host's project suites, one sentence each, in order.
+    std::vector<std::string> changes;
 };
 
 // Disposes a record through the effect; one the effect cannot dispose stays in the host's

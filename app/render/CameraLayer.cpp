@@ -1,7 +1,7 @@
 // Camera layers of a project, their animated fields and their value at a time.
 #include "app/render/CameraLayer.h"
 #include <mutex>
-#include "app/project/Keyframes.h"
+#include <type_traits>
 #include "app/project/LayerKinds.h"
 
 namespace {
@@ -9,16 +9,15 @@ namespace {
 constexpr double CAMERA_DEFAULT_APERTURE = 25.0;
 constexpr double CAMERA_MAX_DISTANCE = 1e6;
 
-double Lerp(double a, double b, double t) { return a + (b - a) * t; }
-Vec3d Lerp(const Vec3d& a, const Vec3d& b, double t) { return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)}; }
-bool Lerp(bool a, bool, double) { return a; }
+}  // namespace
 
-template <typename T>
-T ValueAt(const Animated<T>& animated, double seconds)
+// In the global namespace beside Vec3d, where ValueAt finds it.
+static Vec3d Lerp(const Vec3d& a, const Vec3d& b, double t)
 {
-    const KeySegment s = FindSegment(animated.times, seconds);
-    return Lerp(animated.values[s.left], animated.values[s.right], s.fraction);
+    return {Lerp(a.x, b.x, t), Lerp(a.y, b.y, t), Lerp(a.z, b.z, t)};
 }
+
+namespace {
 
 Vec3d ReadVector(const nlohmann::json& value, const JsonPlace& place)
 {
@@ -35,35 +34,11 @@ bool ReadSwitch(const nlohmann::json& value, const JsonPlace& place)
     return value.get<bool>();
 }
 
-// A field's value, or its keys, each value read by read(value, place).
-template <typename T, typename Read>
-Animated<T> ReadAnimated(const nlohmann::json& value, const JsonPlace& place, Read read)
-{
-    if (!value.is_object()) return Animated<T>{{0.0}, {read(value, place)}};
-    RejectUnknownKeys(value, place, {"keys"});
-    const JsonPlace keysPlace = place.Member("keys");
-    if (!value.contains("keys")) keysPlace.Fail("missing; expected [[seconds, value], ...]");
-    const nlohmann::json& keys = RequireArray(value["keys"], keysPlace);
-    if (keys.empty()) keysPlace.Fail("expected at least one key [seconds, value]");
-    Animated<T> animated;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const JsonPlace keyPlace = keysPlace.Element(i);
-        const nlohmann::json& key = RequireArray(keys[i], keyPlace);
-        if (key.size() != 2) keyPlace.Fail("expected [seconds, value], got " + Describe(key));
-        double seconds = RequireNumber(key[0], keyPlace.Element(0));
-        if (!animated.times.empty() && !(seconds > animated.times.back()))
-            keyPlace.Element(0).Fail("expected a time later than the key before, " + FormatNumber(animated.times.back()));
-        animated.times.push_back(seconds);
-        animated.values.push_back(read(key[1], keyPlace.Element(1)));
-    }
-    return animated;
-}
-
 template <typename T, typename Read>
 Animated<T> ReadField(const nlohmann::json& camera, const JsonPlace& place, const char* name, T fallback, Read read)
 {
-    if (!camera.contains(name)) return Animated<T>{{0.0}, {fallback}};
-    return ReadAnimated<T>(camera[name], place.Member(name), read);
+    if (!camera.contains(name)) return Constant<T>(fallback);
+    return ReadAnimated<T>(camera[name], place.Member(name), !std::is_same_v<T, bool>, read);
 }
 
 auto DistanceIn(double low)

@@ -1,21 +1,13 @@
 // Camera layers of a project: {"name": "Camera", "camera": {"position": [x, y, z],
 // "pointOfInterest": [x, y, z], "zoom": px, "depthOfField": bool, "focusDistance": px,
-// "aperture": px}}, each field a value or {"keys": [[seconds, value], ...]}.
+// "aperture": px}}, each field a value or {"keys": [[seconds, value(, easing)], ...]}.
 #pragma once
 #include <vector>
 #include <nlohmann/json.hpp>
+#include "app/project/Animated.h"
 #include "app/project/JsonRead.h"
 #include "app/project/Project.h"
 #include "app/render/CameraPose.h"
-
-// Keys in increasing time; one key is a constant. Numbers and vectors are linear between
-// keys (per component), switches hold their value until the next key; before the first and
-// after the last key the nearest key's value holds.
-template <typename T>
-struct Animated {
-    std::vector<double> times;
-    std::vector<T> values;
-};
 
 struct CameraLayer {
     Animated<Vec3d> position, pointOfInterest;

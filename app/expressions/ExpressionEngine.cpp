@@ -1,0 +1,311 @@
+// Expressions run in Duktape, built with C++ exceptions and an execution time limit
+// (app/expressions/DuktapeOptions.h). Engine errors never leave a protected call: each
+// evaluation runs inside duk_safe_call on a thread with its own fresh global environment.
+#include "app/expressions/ExpressionEngine.h"
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "duktape.h"
+
+namespace {
+
+// One evaluation in progress; nested ones (a transform read from inside an expression) stack up.
+struct Running {
+    const ExpressionScope* scope;
+    duk_context* thread;
+    uint64_t random;
+};
+
+}  // namespace
+
+struct ExpressionEngine::State {
+    duk_context* root = nullptr;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    size_t memoryUsed = 0;
+    size_t memoryLimit = 0;
+    std::vector<Running> running;
+};
+
+namespace {
+
+using State = ExpressionEngine::State;
+
+// Each block carries its size in front, so that the engine's memory can be held to its limit.
+constexpr size_t BLOCK_HEADER = 16;
+
+void* Allocate(void* udata, duk_size_t size)
+{
+    State& s = *static_cast<State*>(udata);
+    if (size > s.memoryLimit - s.memoryUsed) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + BLOCK_HEADER));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    s.memoryUsed += size;
+    return block + BLOCK_HEADER;
+}
+
+size_t BlockSize(void* ptr)
+{
+    size_t size;
+    std::memcpy(&size, static_cast<unsigned char*>(ptr) - BLOCK_HEADER, sizeof size);
+    return size;
+}
+
+void Free(void* udata, void* ptr)
+{
+    if (!ptr) return;
+    State& s = *static_cast<State*>(udata);
+    s.memoryUsed -= BlockSize(ptr);
+    std::free(static_cast<unsigned char*>(ptr) - BLOCK_HEADER);
+}
+
+void* Reallocate(void* udata, void* ptr, duk_size_t size)
+{
+    if (!ptr) return Allocate(udata, size);
+    if (size == 0) {
+        Free(udata, ptr);
+        return nullptr;
+    }
+    State& s = *static_cast<State*>(udata);
+    const size_t old = BlockSize(ptr);
+    if (size > old && size - old > s.memoryLimit - s.memoryUsed) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::realloc(static_cast<unsigned char*>(ptr) - BLOCK_HEADER, size + BLOCK_HEADER));
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    s.memoryUsed = s.memoryUsed - old + size;
+    return block + BLOCK_HEADER;
+}
+
+// Reached only through an error outside every protected call, which this file never makes.
+void Fatal(void*, const char* message)
+{
+    std::fprintf(stderr, "expression engine: fatal error: %s\n", message ? message : "");
+    std::abort();
+}
+
+State& StateOf(duk_context* ctx)
+{
+    duk_memory_functions functions;
+    duk_get_memory_functions(ctx, &functions);
+    return *static_cast<State*>(functions.udata);
+}
+
+// splitmix64 to spread the seed, xorshift64* for the draws: 53 random bits per number.
+uint64_t SpreadSeed(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    x ^= x >> 31;
+    return x ? x : 1;
+}
+
+duk_ret_t Random(duk_context* ctx)
+{
+    uint64_t& x = StateOf(ctx).running.back().random;
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    duk_push_number(ctx, (double)((x * 0x2545F4914F6CDD1Dull) >> 11) * 0x1.0p-53);
+    return 1;
+}
+
+void PushValue(duk_context* ctx, const ExpressionValue& value)
+{
+    if (!value.array) {
+        duk_push_number(ctx, value.numbers.empty() ? 0.0 : value.numbers[0]);
+        return;
+    }
+    const duk_idx_t array = duk_push_array(ctx);
+    for (size_t i = 0; i < value.numbers.size(); ++i) {
+        duk_push_number(ctx, value.numbers[i]);
+        duk_put_prop_index(ctx, array, (duk_uarridx_t)i);
+    }
+}
+
+// The getter of transform property number `magic` of the layer whose id the transform object holds.
+duk_ret_t TransformGetter(duk_context* ctx)
+{
+    const int property = duk_get_current_magic(ctx);
+    duk_push_this(ctx);
+    duk_get_prop_string(ctx, -1, DUK_HIDDEN_SYMBOL("layer"));
+    const int layer = duk_get_int(ctx, -1);
+    ExpressionValue value;
+    try {
+        value = StateOf(ctx).running.back().scope->comp->transform(layer, property);
+    } catch (const std::exception& failure) {
+        duk_error(ctx, DUK_ERR_ERROR, "%s", failure.what());
+    }
+    PushValue(ctx, value);
+    return 1;
+}
+
+duk_ret_t Layer(duk_context* ctx)
+{
+    if (!duk_is_string(ctx, 0)) duk_error(ctx, DUK_ERR_TYPE_ERROR, "thisComp.layer() expects a layer's name");
+    const std::string name = duk_get_string(ctx, 0);
+    int id = 0;
+    try {
+        id = StateOf(ctx).running.back().scope->comp->findLayer(name);
+    } catch (const std::exception& failure) {
+        duk_error(ctx, DUK_ERR_ERROR, "%s", failure.what());
+    }
+    const duk_idx_t layer = duk_push_object(ctx);
+    duk_push_string(ctx, name.c_str());
+    duk_put_prop_string(ctx, layer, "name");
+    const duk_idx_t transform = duk_push_object(ctx);
+    duk_push_int(ctx, id);
+    duk_put_prop_string(ctx, transform, DUK_HIDDEN_SYMBOL("layer"));
+    const std::vector<std::string>& names = StateOf(ctx).running.back().scope->comp->transformNames;
+    for (size_t p = 0; p < names.size(); ++p) {
+        duk_push_string(ctx, names[p].c_str());
+        duk_push_c_function(ctx, TransformGetter, 0);
+        duk_set_magic(ctx, -1, (duk_int_t)p);
+        duk_def_prop(ctx, transform, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_SET_ENUMERABLE);
+    }
+    duk_put_prop_string(ctx, layer, "transform");
+    return 1;
+}
+
+void PutNumber(duk_context* ctx, duk_idx_t object, const char* key, double value)
+{
+    duk_push_number(ctx, value);
+    duk_put_prop_string(ctx, object, key);
+}
+
+// The globals an expression sees besides the language's own: time, value, thisComp and a
+// reproducible Math.random.
+void DefineGlobals(duk_context* ctx, const ExpressionScope& scope)
+{
+    duk_push_global_object(ctx);
+    const duk_idx_t global = duk_get_top_index(ctx);
+    PutNumber(ctx, global, "time", scope.time);
+    PushValue(ctx, scope.value);
+    duk_put_prop_string(ctx, global, "value");
+    if (scope.comp) {
+        const duk_idx_t comp = duk_push_object(ctx);
+        PutNumber(ctx, comp, "width", scope.comp->width);
+        PutNumber(ctx, comp, "height", scope.comp->height);
+        PutNumber(ctx, comp, "duration", scope.comp->duration);
+        PutNumber(ctx, comp, "frameDuration", scope.comp->frameDuration);
+        duk_push_c_function(ctx, Layer, 1);
+        duk_put_prop_string(ctx, comp, "layer");
+        duk_put_prop_string(ctx, global, "thisComp");
+    }
+    duk_get_prop_string(ctx, global, "Math");
+    duk_push_c_function(ctx, Random, 0);
+    duk_put_prop_string(ctx, -2, "random");
+    duk_pop_2(ctx);
+}
+
+// A short text of a JavaScript value for a message, "string \"abc\"".
+std::string DescribeValue(duk_context* ctx, duk_idx_t index)
+{
+    const char* type = duk_is_string(ctx, index) ? "string" : duk_is_array(ctx, index) ? "array"
+                       : duk_is_boolean(ctx, index) ? "boolean" : duk_is_undefined(ctx, index) ? "undefined"
+                       : duk_is_null(ctx, index) ? "null" : duk_is_number(ctx, index) ? "number" : "object";
+    std::string text = duk_safe_to_string(ctx, index);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    if (duk_is_string(ctx, index)) text = "\"" + text + "\"";
+    return std::string(type) + " " + text;
+}
+
+double RequireFinite(duk_context* ctx, duk_idx_t index, const char* what)
+{
+    if (!duk_is_number(ctx, index))
+        duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s is %s, expected a number", what, DescribeValue(ctx, index).c_str());
+    const double v = duk_get_number(ctx, index);
+    if (!std::isfinite(v)) duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s is %s, expected a finite number", what, DescribeValue(ctx, index).c_str());
+    return v;
+}
+
+struct Job {
+    const std::string* text;
+    const ExpressionScope* scope;
+    size_t dimension;
+    ExpressionValue result;
+};
+
+ExpressionValue ReadResult(duk_context* ctx, duk_idx_t index, size_t dimension)
+{
+    ExpressionValue result;
+    if (dimension == 0) {
+        result.numbers.push_back(RequireFinite(ctx, index, "the result"));
+        return result;
+    }
+    if (!duk_is_array(ctx, index))
+        duk_error(ctx, DUK_ERR_TYPE_ERROR, "the result is %s, expected an array of %d numbers",
+                  DescribeValue(ctx, index).c_str(), (int)dimension);
+    const size_t length = duk_get_length(ctx, index);
+    if (length != dimension)
+        duk_error(ctx, DUK_ERR_RANGE_ERROR, "the result has %d elements, expected %d", (int)length, (int)dimension);
+    result.array = true;
+    for (size_t i = 0; i < dimension; ++i) {
+        duk_get_prop_index(ctx, index, (duk_uarridx_t)i);
+        const std::string what = "element " + std::to_string(i) + " of the result";
+        result.numbers.push_back(RequireFinite(ctx, -1, what.c_str()));
+        duk_pop(ctx);
+    }
+    return result;
+}
+
+// Runs inside duk_safe_call, so every engine error in set-up, compilation and evaluation is caught.
+duk_ret_t RunJob(duk_context* ctx, void* udata)
+{
+    Job& job = *static_cast<Job*>(udata);
+    DefineGlobals(ctx, *job.scope);
+    duk_push_string(ctx, "expression");
+    duk_compile_lstring_filename(ctx, DUK_COMPILE_EVAL, job.text->data(), job.text->size());
+    duk_call(ctx, 0);
+    job.result = ReadResult(ctx, -1, job.dimension);
+    return 0;
+}
+
+}  // namespace
+
+int ExpressionTimedOut(void* udata)
+{
+    return std::chrono::steady_clock::now() > static_cast<State*>(udata)->deadline;
+}
+
+ExpressionEngine::ExpressionEngine(std::chrono::milliseconds timeLimit, size_t memoryLimit)
+    : timeLimit_(timeLimit), state_(new State)
+{
+    state_->memoryLimit = memoryLimit;
+    state_->root = duk_create_heap(Allocate, Reallocate, Free, state_, Fatal);
+    if (!state_->root) {
+        delete state_;
+        throw std::runtime_error("the expression engine could not start (out of memory)");
+    }
+}
+
+ExpressionEngine::~ExpressionEngine()
+{
+    duk_destroy_heap(state_->root);
+    delete state_;
+}
+
+ExpressionValue ExpressionEngine::Evaluate(const std::string& text, const ExpressionScope& scope, size_t dimension)
+{
+    State& s = *state_;
+    const bool outermost = s.running.empty();
+    if (outermost) s.deadline = std::chrono::steady_clock::now() + timeLimit_;
+    duk_context* parent = outermost ? s.root : s.running.back().thread;
+    duk_push_thread_new_globalenv(parent);
+    duk_context* thread = duk_get_context(parent, -1);
+    s.running.push_back(Running{&scope, thread, SpreadSeed(scope.randomSeed)});
+    Job job{&text, &scope, dimension, {}};
+    const duk_int_t rc = duk_safe_call(thread, RunJob, &job, 0, 1);
+    std::string message;
+    if (rc != DUK_EXEC_SUCCESS) message = duk_safe_to_string(thread, -1);
+    s.running.pop_back();
+    duk_pop(parent);
+    const bool timedOut = outermost && std::chrono::steady_clock::now() > s.deadline;
+    if (outermost) s.deadline = std::chrono::steady_clock::time_point::max();
+    if (rc != DUK_EXEC_SUCCESS) {
+        if (timedOut) message += " (the expression ran past its time limit of " + std::to_string(timeLimit_.count()) + " ms)";
+        throw ExpressionFailure(message);
+    }
+    return job.result;
+}
