@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include "app/commands/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
+#include "app/press/PressCommand.h"
 #include "app/render/RenderCommand.h"
 
 int main(int argc, char** argv)
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     AddInfoCommand(app);
     AddParticlesCommand(app);
+    AddPressCommand(app);
     AddRenderCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;

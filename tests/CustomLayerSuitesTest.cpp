@@ -63,7 +63,7 @@ Answer AskAt(DurationProject& p, A_long frame, bool disposeStream)
     EXPECT_EQ(pf->AEGP_GetNewEffectForEffect(1, ref, &effect), A_Err_NONE);
     AEGP_StreamRefH stream = nullptr;
     EXPECT_EQ(streams->AEGP_GetNewEffectStreamByIndex(1, effect, PARAM_CUSTOM_LAYER, &stream), A_Err_NONE);
-    EXPECT_NE(streams->AEGP_GetNewEffectStreamByIndex(1, effect, PARAM_SIZE, &stream), A_Err_NONE);
+    EXPECT_NE(streams->AEGP_GetNewEffectStreamByIndex(1, effect, PARAM_SHAPE, &stream), A_Err_NONE);  // popups have none
     A_Time now{call.inData.current_time, call.inData.time_scale};
     AEGP_StreamValue2 value{};
     EXPECT_EQ(streams->AEGP_GetNewStreamValue(1, stream, AEGP_LTimeMode_CompTime, &now, true, &value), A_Err_NONE);

@@ -3,6 +3,7 @@
 #include "app/customlayer/CustomLayerSuites.h"
 #include <memory>
 #include "AE_Effect.h"
+#include "app/press/EditSuites.h"
 #include "app/project/FrameCall.h"
 #include "app/project/ProjectSession.h"
 #include "app/render/RenderSuites.h"
@@ -16,7 +17,7 @@ const char* const EFFECT_KIND = "effect";
 struct BoundProject {
     Host* host;
     CustomLayerHostState* state;
-    const ProjectSession* session;
+    ProjectSession* session;
 };
 
 // The host running the command and its bound project; session null when none is bound.
@@ -42,29 +43,27 @@ void MakeSlots(CustomLayerHostState& state, size_t layers)
     state.itemSlots.assign(layers, 0);
 }
 
-AEGP_LayerH LayerHandle(CustomLayerHostState& state, int layer)
-{
-    return reinterpret_cast<AEGP_LayerH>(&state.layerSlots[(size_t)layer]);
-}
-
 A_Err GetLayerParentComp(AEGP_LayerH layerH, AEGP_CompH* compPH)
 {
     const BoundProject b = Bound();
-    if (!b.session || !compPH || SlotIndex(b.state->layerSlots, layerH) < 0) return A_Err_PARAMETER;
-    *compPH = reinterpret_cast<AEGP_CompH>(&b.state->comp);
+    const int layer = b.session ? SlotIndex(b.state->layerSlots, layerH) : -1;
+    if (layer < 0 || !compPH) return A_Err_PARAMETER;
+    const std::string& name = b.session->project.layers[(size_t)layer].name;
+    if (auto answer = FaultAnswer(*b.host, "AEGP_GetLayerParentComp", name, compPH)) return *answer;
+    *compPH = BoundCompHandle(*b.state);
     return A_Err_NONE;
 }
 
 A_Err GetLayerFromLayerID(AEGP_CompH compH, AEGP_LayerIDVal id, AEGP_LayerH* layerPH)
 {
     const BoundProject b = Bound();
-    if (!b.session || !layerPH || compH != reinterpret_cast<AEGP_CompH>(&b.state->comp)) return A_Err_PARAMETER;
+    if (!b.session || !layerPH || compH != BoundCompHandle(*b.state)) return A_Err_PARAMETER;
     if (id < 1 || id > (AEGP_LayerIDVal)b.state->layerSlots.size()) return A_Err_PARAMETER;
-    *layerPH = LayerHandle(*b.state, id - 1);
+    *layerPH = BoundLayerHandle(*b.state, id - 1);
     return A_Err_NONE;
 }
 
-// Layers without pixels (cameras) have no source item.
+// Layers without pixels (cameras, nulls) have no source item.
 A_Err GetLayerSourceItem(AEGP_LayerH layerH, AEGP_ItemH* itemPH)
 {
     const BoundProject b = Bound();
@@ -74,13 +73,16 @@ A_Err GetLayerSourceItem(AEGP_LayerH layerH, AEGP_ItemH* itemPH)
     return A_Err_NONE;
 }
 
-// A sequence or movie lasts as long as its frames; stills and solids as long as the composition.
+// A sequence or movie lasts as long as its frames; stills, solids and the composition as long
+// as the composition.
 A_Err GetItemDuration(AEGP_ItemH itemH, A_Time* durationPT)
 {
     const BoundProject b = Bound();
-    const int layer = b.session ? SlotIndex(b.state->itemSlots, itemH) : -1;
-    if (layer < 0 || !durationPT) return A_Err_PARAMETER;
-    const A_Time own = b.session->project.layers[(size_t)layer].sourceDuration;
+    if (!b.session || !durationPT) return A_Err_PARAMETER;
+    const int layer = BoundItemLayer(*b.state, itemH);
+    const bool comp = itemH == BoundCompItemHandle(*b.state);
+    if (layer < 0 && !comp) return A_Err_PARAMETER;
+    const A_Time own = comp ? A_Time{0, 1} : b.session->project.layers[(size_t)layer].sourceDuration;
     *durationPT = own.value > 0 ? own : A_Time{b.session->totalTime, b.session->time.timeScale};
     if (b.state->itemsWithoutDuration) *durationPT = A_Time{0, durationPT->scale};
     return A_Err_NONE;
@@ -89,7 +91,9 @@ A_Err GetItemDuration(AEGP_ItemH itemH, A_Time* durationPT)
 A_Err DisposeEffect(AEGP_EffectRefH effectH)
 {
     Host* host = CurrentHost();
-    if (!host || !LedgerDrop(*host, EFFECT_KIND, effectH)) return A_Err_PARAMETER;
+    if (!host) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*host, "AEGP_DisposeEffect")) return *answer;
+    if (!LedgerDrop(*host, EFFECT_KIND, effectH)) return A_Err_PARAMETER;
     auto& live = CustomLayerState(*host).effects;
     for (auto it = live.begin(); it != live.end(); ++it)
         if (it->get() == static_cast<void*>(effectH)) {
@@ -106,8 +110,20 @@ bool IsLiveEffect(Host& host, AEGP_EffectRefH effectH)
     return false;
 }
 
-AEGP_LayerSuite15 g_layerSuite = {GetLayerParentComp, GetLayerFromLayerID, GetLayerSourceItem, nullptr};
-AEGP_ItemSuite14 g_itemSuite = {GetItemDuration, nullptr};
+// A layer parameter's stream: its value is the id of the layer it shows.
+HostStream LayerParamStream(const ProjectSession& session, PF_ParamIndex index)
+{
+    const ProjectSession* s = &session;
+    return HostStream{"effect parameter " + std::to_string(index), [s, index](const A_Time& t) {
+                          AEGP_StreamVal2 v{};
+                          const double seconds = t.scale ? (double)t.value / (double)t.scale : 0.0;
+                          v.layer_id = LayerParamAt(*s, index, seconds) + 1;
+                          return v;
+                      }};
+}
+
+AEGP_LayerSuite15 g_layerSuite = {GetLayerParentComp, GetLayerFromLayerID, GetLayerSourceItem, HostSetLayerFlag};
+AEGP_ItemSuite14 g_itemSuite = {GetItemDuration, HostGetItemDimensions};
 AEGP_EffectSuite4 g_effectSuite = {DisposeEffect};
 
 }  // namespace
@@ -117,10 +133,11 @@ CustomLayerHostState& CustomLayerState(Host& host)
     return HostExtension<CustomLayerHostState>(host, CUSTOM_LAYER_HOST_KEY);
 }
 
-void BindCustomLayerProject(Host& host, const ProjectSession* session)
+void BindCustomLayerProject(Host& host, ProjectSession* session, bool editable)
 {
     CustomLayerHostState& state = CustomLayerState(host);
     state.session = session;
+    state.editable = session && editable;
     MakeSlots(state, session ? session->project.layers.size() : 0);
 }
 
@@ -129,15 +146,43 @@ void RegisterCustomLayerSuites(Host& host)
     RegisterSuite(host, kAEGPLayerSuite, kAEGPLayerSuiteVersion15, &g_layerSuite);
     RegisterSuite(host, kAEGPItemSuite, kAEGPItemSuiteVersion14, &g_itemSuite);
     RegisterSuite(host, kAEGPEffectSuite, kAEGPEffectSuiteVersion4, &g_effectSuite);
+    RegisterEditSuites(host);
+}
+
+int BoundLayerIndex(const CustomLayerHostState& state, AEGP_LayerH layerH)
+{
+    return state.session ? SlotIndex(state.layerSlots, layerH) : -1;
+}
+
+AEGP_LayerH BoundLayerHandle(CustomLayerHostState& state, int layer)
+{
+    return reinterpret_cast<AEGP_LayerH>(&state.layerSlots[(size_t)layer]);
+}
+
+int BoundItemLayer(const CustomLayerHostState& state, AEGP_ItemH itemH)
+{
+    return state.session ? SlotIndex(state.itemSlots, itemH) : -1;
+}
+
+AEGP_CompH BoundCompHandle(CustomLayerHostState& state) { return reinterpret_cast<AEGP_CompH>(&state.comp); }
+
+AEGP_ItemH BoundCompItemHandle(CustomLayerHostState& state) { return reinterpret_cast<AEGP_ItemH>(&state.compItem); }
+
+void AddTopLayerSlot(CustomLayerHostState& state)
+{
+    // A deque keeps the other slots where they are, so their handles stay valid.
+    state.layerSlots.push_front(0);
+    state.itemSlots.push_front(0);
 }
 
 A_Err HostGetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH)
 {
     const BoundProject b = Bound();
     if (!b.session || !layerPH || effect_ref != static_cast<PF_ProgPtr>(b.host)) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*b.host, "AEGP_GetEffectLayer", "", layerPH)) return *answer;
     const int layer = b.session->project.effectLayer;
     if (layer < 0 || layer >= (int)b.state->layerSlots.size()) return A_Err_PARAMETER;
-    *layerPH = LayerHandle(*b.state, layer);
+    *layerPH = BoundLayerHandle(*b.state, layer);
     return A_Err_NONE;
 }
 
@@ -145,6 +190,7 @@ A_Err HostGetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_Effec
 {
     const BoundProject b = Bound();
     if (!b.host || !effectPH || effect_ref != static_cast<PF_ProgPtr>(b.host)) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*b.host, "AEGP_GetNewEffectForEffect", "", effectPH)) return *answer;
     auto& live = b.state->effects;
     live.push_back(std::make_unique<int>(0));
     *effectPH = reinterpret_cast<AEGP_EffectRefH>(live.back().get());
@@ -152,23 +198,22 @@ A_Err HostGetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_Effec
     return A_Err_NONE;
 }
 
-// Only the layer parameters have a stream here: their value is the id of the layer they show.
+// Layer parameters, sliders and angles have streams here.
 A_Err HostGetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect_refH, PF_ParamIndex param_index,
                                     AEGP_StreamRefH* streamPH)
 {
     const BoundProject b = Bound();
     if (!b.session || !streamPH || !IsLiveEffect(*b.host, effect_refH)) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*b.host, "AEGP_GetNewEffectStreamByIndex", std::to_string(param_index), streamPH))
+        return *answer;
     const std::vector<PF_ParamDef>& defs = b.session->effect.defs;
-    if (param_index < 1 || param_index >= (PF_ParamIndex)defs.size() ||
-        defs[(size_t)param_index].param_type != PF_Param_LAYER)
-        return A_Err_PARAMETER;
-    const ProjectSession* session = b.session;
-    HostStream stream{"effect parameter " + std::to_string(param_index), [session, param_index](const A_Time& t) {
-                          AEGP_StreamVal2 v{};
-                          const double seconds = t.scale ? (double)t.value / (double)t.scale : 0.0;
-                          v.layer_id = LayerParamAt(*session, param_index, seconds) + 1;
-                          return v;
-                      }};
-    *streamPH = NewHostStream(*b.host, std::move(stream));
+    if (param_index < 1 || param_index >= (PF_ParamIndex)defs.size()) return A_Err_PARAMETER;
+    std::optional<HostStream> stream;
+    if (defs[(size_t)param_index].param_type == PF_Param_LAYER)
+        stream = LayerParamStream(*b.session, param_index);
+    else
+        stream = NumberParamStream(*b.host, *b.session, param_index);
+    if (!stream) return A_Err_PARAMETER;
+    *streamPH = NewHostStream(*b.host, std::move(*stream));
     return A_Err_NONE;
 }

@@ -37,6 +37,11 @@ LockedHost LockCurrentHost()
 CurrentHostScope::CurrentHostScope(Host& host) : previous_(t_currentHost) { t_currentHost = &host; }
 CurrentHostScope::~CurrentHostScope() { t_currentHost = previous_; }
 
+CallFault InjectedFault(const Host& host, const std::string& call, const std::string& subject)
+{
+    return host.faults.callFault ? host.faults.callFault(call, subject) : CallFault::NONE;
+}
+
 void BehaveAsPremiere(Host& host) { host.applId = PF_AppID_PremierePro; }
 bool IsPremiere(const Host& host) { return host.applId == PF_AppID_PremierePro; }
 

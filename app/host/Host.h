@@ -21,6 +21,10 @@
 // The application id this host gives in in_data when it is not playing the video editor.
 constexpr A_long HOST_APPL_ID = PF_FourCC("MrvH");
 
+// What an injected fault makes of one call of a project suite: an error, or success that
+// hands back no handle (a call without one then does nothing).
+enum class CallFault { NONE, FAIL, YIELD_NOTHING };
+
 // Services the host can refuse or spoil, one switch per fallback or failure the effect handles.
 struct HostFaults {
     std::set<std::string> withheldSuites;   // by name, every version
@@ -33,7 +37,11 @@ struct HostFaults {
     bool refuseCheckout = false;            // checkout_param fails ...
     PF_Err checkoutError = PF_Err_BAD_CALLBACK_PARAM;  // ... with this error
     bool checkoutWithoutPixels = false;     // checkout_param hands a layer whose data is null
+    // Project-suite calls to spoil, by the call's name ("AEGP_CreateNullInComp") and what it acts
+    // on: a layer's or stream's name, a parameter's index, or "" where there is nothing to name.
+    std::function<CallFault(const std::string& call, const std::string& subject)> callFault;
 };
+
 
 // One checkout_param call, as the effect asked for it.
 struct CheckoutRequest {
@@ -131,6 +139,25 @@ Host* CurrentHost();
 // throws HostError, so two parts of the application never silently replace each other's suite.
 void RegisterSuite(Host& host, const std::string& name, A_long version, const void* suite);
 const void* FindSuite(const Host& host, const std::string& name, A_long version);
+
+// The fault the host's tests injected into this call, or CallFault::NONE.
+CallFault InjectedFault(const Host& host, const std::string& call, const std::string& subject = "");
+
+// How a call with an injected fault answers: A_Err_GENERIC for CallFault::FAIL; A_Err_NONE for
+// CallFault::YIELD_NOTHING, with *handle (where the call hands one back) set to null; nothing
+// when no fault is injected and the call runs as usual.
+template <typename Handle>
+std::optional<A_Err> FaultAnswer(const Host& host, const std::string& call, const std::string& subject, Handle* handle)
+{
+    const CallFault fault = InjectedFault(host, call, subject);
+    if (fault == CallFault::NONE) return std::nullopt;
+    if (fault == CallFault::YIELD_NOTHING && handle) *handle = Handle{};
+    return fault == CallFault::FAIL ? A_Err_GENERIC : A_Err_NONE;
+}
+inline std::optional<A_Err> FaultAnswer(const Host& host, const std::string& call, const std::string& subject = "")
+{
+    return FaultAnswer(host, call, subject, static_cast<void**>(nullptr));
+}
 
 // Plays the video editor: its application id, and none of the compositor's project suites.
 void BehaveAsPremiere(Host& host);

@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/AtomicFile.h"
 
 namespace {
 
@@ -45,24 +44,6 @@ uint16_t Scale16(uint16_t v)
 {
     uint32_t clamped = v < PF_MAX_CHAN16 ? v : PF_MAX_CHAN16;
     return (uint16_t)((clamped * 65535u + 16384u) / 32768u);
-}
-
-std::string TemporaryTemplate(const std::filesystem::path& target)
-{
-    return (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-}
-
-// Creates a unique temporary file beside the target, readable like any new file.
-std::string CreateTemporaryBeside(const std::filesystem::path& target)
-{
-    std::string name = TemporaryTemplate(target);
-    int fd = mkstemp(name.data());
-    if (fd < 0) throw std::runtime_error("cannot create a file in '" + target.parent_path().string() + "'");
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    return name;
 }
 
 void WriteWith(OIIO::ImageOutput& out, const std::string& file, const OIIO::ImageSpec& spec, const void* pixels,
@@ -130,27 +111,13 @@ void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int dept
 void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels)
 {
     const OutputFormat& format = OutputFormatOf(path);
-    std::filesystem::path target = std::filesystem::absolute(path);
-    std::error_code ec;
-    std::filesystem::create_directories(target.parent_path(), ec);
-    if (ec) throw std::runtime_error("cannot create the folder '" + target.parent_path().string() + "': " + ec.message());
+    const std::string target = std::filesystem::absolute(path).string();
 
     OIIO::ImageSpec fileSpec = spec;
     // Colour is straight unless the format stores it premultiplied; without this attribute
     // the writers would divide straight colour by alpha a second time.
     if (!format.premultiplied) fileSpec.attribute("oiio:UnassociatedAlpha", 1);
-    std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(target.string());
+    std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(target);
     if (!out) throw std::runtime_error("cannot write '" + path + "': " + OIIO::geterror());
-
-    std::string temporary = CreateTemporaryBeside(target);
-    try {
-        WriteWith(*out, temporary, fileSpec, pixels, path);
-        std::filesystem::rename(temporary, target);
-    } catch (const std::filesystem::filesystem_error& e) {
-        std::filesystem::remove(temporary, ec);
-        throw std::runtime_error("cannot write '" + path + "': " + e.code().message());
-    } catch (...) {
-        std::filesystem::remove(temporary, ec);
-        throw;
-    }
+    WriteFileAtomically(path, [&](const std::string& temporary) { WriteWith(*out, temporary, fileSpec, pixels, path); });
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <omp.h>
 #include "app/PluginPath.h"
+#include "app/expressions/ProjectExpressions.h"
 #include "app/host/HostError.h"
 #include "app/movie/MovieLayer.h"
 #include "app/render/CameraLayer.h"
@@ -62,6 +63,7 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
     const FrameRange range = ChooseFrames(options, session);
     const std::string pattern = CheckOutput(options, range);
     const RenderOptions renderOptions{PixelFormatForDepth(options.depth), ParseDownsample(options.downsample)};
+    CheckExpressions(session, range.first, range.last);
     PrepareRenderHost(session);
 
     std::optional<ContactSheet> sheet;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include "app/customlayer/CustomLayerSuites.h"
+#include "app/press/EditSuites.h"
 
 const char* const RENDER_HOST_KEY = "render";
 
@@ -84,13 +85,20 @@ std::optional<HostStream> CameraStream(const CameraLayer& camera, AEGP_LayerStre
     }
 }
 
+// The camera's streams, or a null layer's transform streams.
 A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layer, AEGP_LayerStream which, AEGP_StreamRefH* stream)
 {
     Host* host = CurrentHost();
     if (!host || !stream) return A_Err_PARAMETER;
     *stream = nullptr;
-    if (!layer || layer != CameraLayerHandle(*host)) return A_Err_PARAMETER;
-    std::optional<HostStream> found = CameraStream(*RenderState(*host).camera, which);
+    if (!layer) return A_Err_PARAMETER;
+    std::optional<HostStream> found;
+    if (layer == CameraLayerHandle(*host)) {
+        found = CameraStream(*RenderState(*host).camera, which);
+    } else {
+        if (auto answer = FaultAnswer(*host, "AEGP_GetNewLayerStream", LayerNameOf(*host, layer), stream)) return *answer;
+        found = NullLayerStream(*host, layer, which);
+    }
     if (!found) return A_Err_PARAMETER;
     *stream = NewHostStream(*host, std::move(*found));
     return A_Err_NONE;
@@ -99,7 +107,10 @@ A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layer, AEGP_LayerStream which
 A_Err DisposeStream(AEGP_StreamRefH stream)
 {
     Host* host = CurrentHost();
-    if (!host || !LedgerDrop(*host, STREAM_KIND, stream)) return A_Err_PARAMETER;
+    if (!host) return A_Err_PARAMETER;
+    if (const HostStream* found = FindHostStream(*host, stream))
+        if (auto answer = FaultAnswer(*host, "AEGP_DisposeStream", found->description)) return *answer;
+    if (!LedgerDrop(*host, STREAM_KIND, stream)) return A_Err_PARAMETER;
     RenderState(*host).streams.erase(stream);
     return A_Err_NONE;
 }
@@ -109,13 +120,15 @@ A_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, c
 {
     Host* host = CurrentHost();
     if (!host || !time || !value) return A_Err_PARAMETER;
-    auto& streams = RenderState(*host).streams;
-    auto found = streams.find(stream);
-    if (found == streams.end()) return A_Err_PARAMETER;
-    const HostStream& hostStream = *found->second;
+    const HostStream* hostStream = FindHostStream(*host, stream);
+    if (!hostStream) return A_Err_PARAMETER;
     value->streamH = stream;
-    value->val = hostStream.value(*time);
-    LedgerHold(*host, STREAM_VALUE_KIND, value, "value of " + hostStream.description);
+    try {
+        value->val = hostStream->value(*time);
+    } catch (const std::exception&) {
+        return A_Err_GENERIC;  // an expression that fails at this time
+    }
+    LedgerHold(*host, STREAM_VALUE_KIND, value, "value of " + hostStream->description);
     return A_Err_NONE;
 }
 
@@ -132,7 +145,7 @@ PF_WorldSuite2 g_worldSuite = {nullptr, nullptr, GetPixelFormat};
 AEGP_PFInterfaceSuite1 g_pfInterfaceSuite = {HostGetEffectLayer, HostGetNewEffectForEffect, ConvertEffectToCompTime,
                                              GetEffectCamera, GetEffectCameraMatrix};
 AEGP_StreamSuite11 g_streamSuite = {GetNewLayerStream, HostGetNewEffectStreamByIndex, DisposeStream, GetNewStreamValue,
-                                    DisposeStreamValue, nullptr, nullptr, nullptr};
+                                    DisposeStreamValue, HostSetStreamValue, HostSetExpressionState, HostSetExpression};
 
 RenderHostState& RenderState(Host& host) { return HostExtension<RenderHostState>(host, RENDER_HOST_KEY); }
 
@@ -151,6 +164,13 @@ AEGP_StreamRefH NewHostStream(Host& host, HostStream stream)
     LedgerHold(host, STREAM_KIND, handle, made->description);
     RenderState(host).streams[handle] = std::move(made);
     return handle;
+}
+
+HostStream* FindHostStream(Host& host, AEGP_StreamRefH stream)
+{
+    auto& streams = RenderState(host).streams;
+    auto found = streams.find(stream);
+    return found == streams.end() ? nullptr : found->second.get();
 }
 
 AEGP_LayerH CameraLayerHandle(Host& host)

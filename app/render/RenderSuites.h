@@ -16,12 +16,20 @@ extern PF_WorldSuite2 g_worldSuite;
 extern AEGP_PFInterfaceSuite1 g_pfInterfaceSuite;
 extern AEGP_StreamSuite11 g_streamSuite;
 
-// A stream handed out by the stream suite: what it is, for the ledger, and its value at a
-// composition time. AEGP_DisposeStream frees it.
+// A stream handed out by the stream suite: what it is, for the ledger and for injected faults,
+// and its value at a composition time (which may throw: the call then fails). Streams of the
+// project's editable properties also change it; each change answers the host's error code, and
+// a stream without one refuses that change. AEGP_DisposeStream frees it.
 struct HostStream {
     std::string description;
     std::function<AEGP_StreamVal2(const A_Time& compTime)> value;
+    std::function<A_Err(const AEGP_StreamVal2& value)> setValue = {};
+    std::function<A_Err(const std::string& text)> setExpression = {};
+    std::function<A_Err(bool enabled)> setExpressionState = {};
 };
+
+// The live stream behind a handle, or null.
+HostStream* FindHostStream(Host& host, AEGP_StreamRefH stream);
 
 // What the render suites answer, kept on the host under RENDER_HOST_KEY.
 struct RenderHostState {
