@@ -294,3 +294,21 @@ TEST(CreateNulls, PressCommandPrintsTheChanges)
     EXPECT_EQ(RunPress(PressOptions{path, "Transform", "", MORVIX_TEST_PLUGIN}, none, why), 1);
     EXPECT_NE(why.str().find("not a button; the buttons are \"A/B Control Nulls\""), std::string::npos) << why.str();
 }
+
+// A project saved into another folder still finds its images.
+TEST(CreateNulls, SavedElsewhereTheImagesAreStillFound)
+{
+    ProjectFolder folder;
+    folder.WriteImage<uint8_t>("dot.png", 1, 1, 4, OIIO::TypeDesc::UINT8, {255, 255, 255, 255});
+    const std::string path = folder.Write("p.json", R"({"composition": {"width": 64, "height": 64},
+        "layers": [{"name": "Dot", "source": "dot.png"}], "effect": {"layer": "Dot"}})");
+    Host host;
+    StartTestPlugin(host);
+    ProjectSession session(host, LoadProject(path), {});
+    PressButton(session, PARAM_CONTROL_NULLS);
+    const std::string elsewhere = (folder.dir / "saved" / "p.json").string();
+    SaveProject(session.project, elsewhere);
+    const Project saved = LoadProject(elsewhere);
+    EXPECT_EQ(saved.layers[(size_t)FindLayer(saved, "Dot")].entry["source"], "../dot.png");
+    EXPECT_EQ(saved.layers.size(), 3u);
+}

@@ -1,6 +1,7 @@
 #include "app/press/PressButton.h"
 #include "app/customlayer/CustomLayerSuites.h"
 #include "app/host/HostError.h"
+#include "app/project/FrameCall.h"
 #include "app/project/ProjectError.h"
 #include "app/render/RenderSuites.h"
 
@@ -39,15 +40,7 @@ std::vector<std::string> PressButton(ProjectSession& session, PF_ParamIndex inde
     Host& host = session.host;
     RegisterRenderSuites(host);
     const size_t before = session.changes.size();
-    const ProjectLayer& effectLayer = session.project.layers[(size_t)session.project.effectLayer];
-    PF_InData in = BaseInData(host);
-    in.current_time = 0;
-    in.time_step = session.time.timeStep;
-    in.local_time_step = session.time.timeStep;
-    in.time_scale = session.time.timeScale;
-    in.total_time = session.totalTime;
-    in.width = effectLayer.width;
-    in.height = effectLayer.height;
+    PF_InData in = ProjectInData(session, 0);
     PF_OutData out{};
     PF_UserChangedParamExtra extra{index};
     std::vector<PF_ParamDef*> params = ParamPointers(host);

@@ -125,6 +125,20 @@ const PF_LayerDef& LayerAt(FrameCall& call, int layer, A_long whatTime, A_u_long
     return buffer.world;
 }
 
+PF_InData ProjectInData(ProjectSession& session, A_long currentTime)
+{
+    const ProjectLayer& effectLayer = session.project.layers[(size_t)session.project.effectLayer];
+    PF_InData in = BaseInData(session.host);
+    in.current_time = currentTime;
+    in.time_step = session.time.timeStep;
+    in.local_time_step = session.time.timeStep;
+    in.time_scale = session.time.timeScale;
+    in.total_time = session.totalTime;
+    in.width = effectLayer.width;
+    in.height = effectLayer.height;
+    return in;
+}
+
 FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderOptions& options_)
     : session(session_), options(options_)
 {
@@ -133,14 +147,7 @@ FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderO
     outputWidth = DownsampledSize(effectLayer.width, options.downsample.x);
     outputHeight = DownsampledSize(effectLayer.height, options.downsample.y);
 
-    inData = BaseInData(host);
-    inData.current_time = currentTime;
-    inData.time_step = session.time.timeStep;
-    inData.local_time_step = session.time.timeStep;
-    inData.time_scale = session.time.timeScale;
-    inData.total_time = session.totalTime;
-    inData.width = effectLayer.width;
-    inData.height = effectLayer.height;
+    inData = ProjectInData(session, currentTime);
     inData.extent_hint = PF_Rect{0, 0, outputWidth, outputHeight};
     inData.downsample_x = PF_RationalScale{1, (A_u_long)options.downsample.x};
     inData.downsample_y = PF_RationalScale{1, (A_u_long)options.downsample.y};

@@ -45,6 +45,10 @@ struct FrameCall {
     std::string checkoutFailure;  // why a checkout was refused (an unreadable frame), for the command's error
 };
 
+// in_data for a command on the project at a time (in time-scale units): BaseInData with the
+// composition's time base and the effect layer's full size.
+PF_InData ProjectInData(ProjectSession& session, A_long currentTime);
+
 // A parameter's value at a time, as the host fills a PF_ParamDef: float slider value, angle
 // in 16.16 fixed, popup choice, checkbox, layer buffer (data null for no layer), record handle.
 void FillParamAt(FrameCall& call, PF_ParamIndex index, A_long whatTime, A_u_long timeScale, PF_ParamDef& param);
