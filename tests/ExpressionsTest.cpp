@@ -135,6 +135,30 @@ TEST(Expressions, AnglesSwitchesIsolationAndRandomness)
     EXPECT_NE(f.Scatter(random, 0.6), r);
 }
 
+// Whatever an expression does to its environment is gone before the next one runs.
+TEST(Expressions, NothingAnExpressionDoesOutlivesIt)
+{
+    ExpressionEngine engine;
+    const ExpressionScope scope;
+    const char* const tampering[] = {
+        "leaked = 1; var declared = 2; function f() {} time = 9; 0",
+        "Math.foo = 1; Array.prototype.bar = 2; Object.prototype.baz = 3; Math = 5; JSON = 0; 0",
+        "delete Math; delete Object.prototype.toString; 0",
+        "Object.defineProperty(this, 'fixed', {value: 1}); 0",
+        "Object.setPrototypeOf(this, {inherited: 1}); 0",
+        "Object.preventExtensions(this); 0",
+    };
+    const char* const check =
+        "[typeof leaked, typeof declared, typeof f, typeof fixed, typeof inherited, typeof Math.foo, typeof [].bar,"
+        " typeof ({}).baz].join() == 'undefined,undefined,undefined,undefined,undefined,undefined,undefined,undefined'"
+        " && time == 0 && typeof Math.max == 'function' && typeof JSON.parse == 'function'"
+        " && ({}).toString() == '[object Object]' ? 1 : 0";
+    for (const char* text : tampering) {
+        EXPECT_EQ(engine.Evaluate(text, scope, 0).numbers[0], 0) << text;
+        EXPECT_EQ(engine.Evaluate(check, scope, 0).numbers[0], 1) << text;
+    }
+}
+
 // A render checks every frame's expressions before it writes the first file.
 TEST(Expressions, ARenderThatWouldFailWritesNothing)
 {

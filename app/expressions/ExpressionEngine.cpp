@@ -1,6 +1,7 @@
 // Expressions run in Duktape, built with C++ exceptions and an execution time limit
 // (app/expressions/DuktapeOptions.h). Engine errors never leave a protected call: each
-// evaluation runs inside duk_safe_call on a thread with its own fresh global environment.
+// evaluation runs inside duk_safe_call, in an environment of its depth of nesting that is locked
+// down once and cleaned after every use (a fresh environment costs about ten evaluations).
 #include "app/expressions/ExpressionEngine.h"
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,9 @@ struct ExpressionEngine::State {
     size_t memoryUsed = 0;
     size_t memoryLimit = 0;
     std::vector<Running> running;
+    // One locked-down environment per depth of nesting, kept in the heap stash; null until made,
+    // and again after an evaluation left it changed.
+    std::vector<duk_context*> environments;
 };
 
 namespace {
@@ -174,8 +178,88 @@ void PutNumber(duk_context* ctx, duk_idx_t object, const char* key, double value
     duk_put_prop_string(ctx, object, key);
 }
 
-// The globals an expression sees besides the language's own: time, value, thisComp and a
-// reproducible Math.random.
+// Run once in a new environment, after Math.random is replaced: every object reachable from
+// the global object is frozen and the global object's own bindings become read-only, so that an
+// expression can leave nothing behind but new globals. The function it gives deletes those after
+// each evaluation and answers whether the environment is as it was (else it is made afresh).
+const char* const LOCKDOWN = R"js((function (g) {
+  var seen = [g];  // the global object itself stays open for new globals
+  function freeze(v) {
+    if (v === null || v === undefined || (typeof v !== 'object' && typeof v !== 'function') || seen.indexOf(v) >= 0) return;
+    seen.push(v);
+    Object.freeze(v);
+    var names = Object.getOwnPropertyNames(v);
+    for (var i = 0; i < names.length; i++) {
+      var d = Object.getOwnPropertyDescriptor(v, names[i]);
+      freeze(d.value); freeze(d.get); freeze(d.set);
+    }
+    freeze(Object.getPrototypeOf(v));
+  }
+  var baseline = Object.create(null);
+  var own = Object.getOwnPropertyNames(g);
+  for (var i = 0; i < own.length; i++) {
+    var d = Object.getOwnPropertyDescriptor(g, own[i]);
+    freeze(d.value); freeze(d.get); freeze(d.set);
+    Object.defineProperty(g, own[i], 'value' in d ? {writable: false, configurable: false} : {configurable: false});
+    baseline[own[i]] = true;
+  }
+  var proto = Object.getPrototypeOf(g);
+  freeze(proto);
+  var names = Object.getOwnPropertyNames, extensible = Object.isExtensible, prototypeOf = Object.getPrototypeOf;
+  return function () {
+    var left = names(g), clean = extensible(g) && prototypeOf(g) === proto;
+    for (var i = 0; i < left.length; i++)
+      if (!(left[i] in baseline) && !delete g[left[i]]) clean = false;
+    return clean;
+  };
+})(this))js";
+
+// Makes the locked-down environment in a new thread (run inside duk_safe_call); leaves the
+// clean-up function in the environment's stash.
+duk_ret_t LockDown(duk_context* ctx, void*)
+{
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, "Math");
+    duk_push_c_function(ctx, Random, 0);
+    duk_put_prop_string(ctx, -2, "random");
+    duk_pop_2(ctx);
+    duk_eval_string(ctx, LOCKDOWN);
+    duk_push_global_stash(ctx);
+    duk_swap_top(ctx, -2);
+    duk_put_prop_string(ctx, -2, "cleanUp");
+    duk_pop(ctx);
+    return 0;
+}
+
+duk_ret_t CleanUp(duk_context* ctx, void*)
+{
+    duk_push_global_stash(ctx);
+    duk_get_prop_string(ctx, -1, "cleanUp");
+    duk_call(ctx, 0);
+    return 1;
+}
+
+// The environment for evaluations at this depth of nesting, made where there is none.
+duk_context* Environment(State& s, size_t depth)
+{
+    if (s.environments.size() <= depth) s.environments.resize(depth + 1, nullptr);
+    if (s.environments[depth]) return s.environments[depth];
+    duk_push_heap_stash(s.root);
+    duk_push_thread_new_globalenv(s.root);
+    duk_context* thread = duk_get_context(s.root, -1);
+    // Kept alive by the stash; a made-afresh environment replaces the old one there.
+    duk_put_prop_index(s.root, -2, (duk_uarridx_t)depth);
+    duk_pop(s.root);
+    if (duk_safe_call(thread, LockDown, nullptr, 0, 1) != DUK_EXEC_SUCCESS) {
+        const std::string message = duk_safe_to_string(thread, -1);
+        duk_pop(thread);
+        throw ExpressionFailure("the expression engine could not prepare its environment: " + message);
+    }
+    duk_pop(thread);
+    return s.environments[depth] = thread;
+}
+
+// The globals an expression sees besides the language's own: time, value and thisComp.
 void DefineGlobals(duk_context* ctx, const ExpressionScope& scope)
 {
     duk_push_global_object(ctx);
@@ -193,10 +277,7 @@ void DefineGlobals(duk_context* ctx, const ExpressionScope& scope)
         duk_put_prop_string(ctx, comp, "layer");
         duk_put_prop_string(ctx, global, "thisComp");
     }
-    duk_get_prop_string(ctx, global, "Math");
-    duk_push_c_function(ctx, Random, 0);
-    duk_put_prop_string(ctx, -2, "random");
-    duk_pop_2(ctx);
+    duk_pop(ctx);
 }
 
 // A short text of a JavaScript value for a message, "string \"abc\"".
@@ -291,18 +372,29 @@ ExpressionValue ExpressionEngine::Evaluate(const std::string& text, const Expres
     State& s = *state_;
     const bool outermost = s.running.empty();
     if (outermost) s.deadline = std::chrono::steady_clock::now() + timeLimit_;
-    duk_context* parent = outermost ? s.root : s.running.back().thread;
-    duk_push_thread_new_globalenv(parent);
-    duk_context* thread = duk_get_context(parent, -1);
+    struct EndOfEvaluation {
+        State& s;
+        bool outermost;
+        ~EndOfEvaluation()
+        {
+            if (outermost) s.deadline = std::chrono::steady_clock::time_point::max();
+        }
+    } end{s, outermost};
+    const size_t depth = s.running.size();
+    duk_context* thread = Environment(s, depth);
     s.running.push_back(Running{&scope, thread, SpreadSeed(scope.randomSeed)});
     Job job{&text, &scope, dimension, {}};
     const duk_int_t rc = duk_safe_call(thread, RunJob, &job, 0, 1);
     std::string message;
     if (rc != DUK_EXEC_SUCCESS) message = duk_safe_to_string(thread, -1);
-    s.running.pop_back();
-    duk_pop(parent);
+    duk_pop(thread);
     const bool timedOut = outermost && std::chrono::steady_clock::now() > s.deadline;
-    if (outermost) s.deadline = std::chrono::steady_clock::time_point::max();
+    // What the expression added to the environment goes; one it cannot undo is made afresh.
+    const bool clean = !timedOut && duk_safe_call(thread, CleanUp, nullptr, 0, 1) == DUK_EXEC_SUCCESS &&
+                       duk_get_boolean(thread, -1);
+    if (!timedOut) duk_pop(thread);
+    if (!clean) s.environments[depth] = nullptr;
+    s.running.pop_back();
     if (rc != DUK_EXEC_SUCCESS) {
         if (timedOut) message += " (the expression ran past its time limit of " + std::to_string(timeLimit_.count()) + " ms)";
         throw ExpressionFailure(message);

@@ -1,6 +1,7 @@
-// The embedded JavaScript engine that evaluates a project's expressions. Every evaluation runs
-// in a fresh global environment and sees only what its scope hands it, so no expression can
-// leave anything behind for another, and every frame's value depends on that frame alone.
+// The embedded JavaScript engine that evaluates a project's expressions. Every evaluation sees
+// only what its scope hands it, in an environment whose built-ins are frozen and from which all
+// it added is removed afterwards, so no expression can leave anything behind for another and
+// every frame's value depends on that frame alone.
 #pragma once
 #include <chrono>
 #include <cstddef>
