@@ -20,6 +20,7 @@ ExpressionEntry ReadExpressionEntry(const nlohmann::json& value, const JsonPlace
     } else if (value.contains("keys")) {
         entry.own = nlohmann::json{{"keys", value["keys"]}};
     }
+    if (IsExpressionEntry(entry.own)) entry.ownPlace.Fail("expected the property's own value, not another expression");
     return entry;
 }
 

@@ -195,12 +195,9 @@ ParamTrack ReadParamTrack(const nlohmann::json& value, const JsonPlace& place, c
 
 std::string ProjectParamName(const EffectParams& effect, int index)
 {
-    std::string fallback = "#" + std::to_string(index);
-    for (const ParamName& n : ParamNames(effect)) {
-        if (n.index != index) continue;
-        if (FindParam(effect, n.name) == index) return n.name;
-    }
-    return fallback;
+    for (const ParamName& n : ParamNames(effect))
+        if (n.index == index && FindParam(effect, n.name) == index) return n.name;
+    return "#" + std::to_string(index);
 }
 
 ParamOverride ParseOverride(const std::string& text)
