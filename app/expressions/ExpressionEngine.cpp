@@ -183,10 +183,9 @@ void PutNumber(duk_context* ctx, duk_idx_t object, const char* key, double value
 // expression can leave nothing behind but new globals. The function it gives deletes those after
 // each evaluation and answers whether the environment is as it was (else it is made afresh).
 const char* const LOCKDOWN = R"js((function (g) {
-  var seen = [g];  // the global object itself stays open for new globals
+  // Frozen means visited; the global object itself stays open for new globals.
   function freeze(v) {
-    if (v === null || v === undefined || (typeof v !== 'object' && typeof v !== 'function') || seen.indexOf(v) >= 0) return;
-    seen.push(v);
+    if (v === null || v === undefined || (typeof v !== 'object' && typeof v !== 'function') || v === g || Object.isFrozen(v)) return;
     Object.freeze(v);
     var names = Object.getOwnPropertyNames(v);
     for (var i = 0; i < names.length; i++) {
@@ -244,6 +243,20 @@ duk_context* Environment(State& s, size_t depth)
 {
     if (s.environments.size() <= depth) s.environments.resize(depth + 1, nullptr);
     if (s.environments[depth]) return s.environments[depth];
+    // Preparing an environment is the engine's work, not the expression's: it does not count
+    // against the time limit of an evaluation already running.
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = s.deadline;
+    s.deadline = std::chrono::steady_clock::time_point::max();
+    struct RestoreDeadline {
+        State& s;
+        std::chrono::steady_clock::time_point deadline, started;
+        ~RestoreDeadline()
+        {
+            if (deadline != std::chrono::steady_clock::time_point::max())
+                s.deadline = deadline + (std::chrono::steady_clock::now() - started);
+        }
+    } restore{s, deadline, started};
     duk_push_heap_stash(s.root);
     duk_push_thread_new_globalenv(s.root);
     duk_context* thread = duk_get_context(s.root, -1);
