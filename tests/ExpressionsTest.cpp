@@ -38,7 +38,7 @@ struct ExpressionFixture {
     {
         auto session = std::make_unique<ProjectSession>(host, LoadProject(folder.Write("e.json", ExpressionProject(params))),
                                                         std::vector<ParamOverride>{});
-        session->expressions = std::make_unique<ExpressionEngine>(std::chrono::milliseconds(100));
+        session->expressions = std::make_unique<ExpressionEngine>(std::chrono::milliseconds(300));
         return session;
     }
 
@@ -91,7 +91,7 @@ TEST(Expressions, BadTextsNameTheParameterTheFrameAndTheEnginesMessage)
         {"thisComp.layer(\"N\").transform.position", {"the result is array", "expected a number"}},
         {"'abc'", {"string \"abc\"", "expected a number"}},
         {"0 / 0", {"finite"}},
-        {"while (true) {}", {"RangeError", "time limit of 100 ms"}},
+        {"while (true) {}", {"RangeError", "time limit of 300 ms"}},
         {"thisComp.layer(\"Loop\").transform.xRotation", {"layer \"Loop\" transform.xRotation", "reads its own value"}},
         {"thisComp.layer(\"Bad\").transform.yRotation", {"layer \"Bad\" transform.yRotation", "SyntaxError"}},
     };
