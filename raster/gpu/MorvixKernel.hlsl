@@ -245,26 +245,40 @@ void accumParticle(float2 p, Particle q, int shape, int mode, bool roundCap, ino
     if (coverage > COVERAGE_MIN) blendPixel(q.r, q.g, q.b, q.alpha * coverage, dstR, dstG, dstB, dstA, mode);
 }
 
+// Blends the particles that reach pixel (x, y), in drawing order, when the frame's shape is
+// the given constant, else nothing. CSMain calls it once per shape, so each shape gets a
+// loop of its own code alone, and the loops of the other shapes run no iteration: no branch
+// surrounds them, which matters to processors that run both sides of every branch.
+void drawParticles(int shape, int x, int y, int t, inout float red, inout float green, inout float blue,
+                   inout float alpha)
+{
+    float2 p = float2((float)x, (float)y);
+    bool roundCap = g_roundCap != 0;
+    bool chosen = g_partShape == shape;
+    int first = g_useTiles != 0 ? tileOffsets[t] : 0;
+    int last = !chosen ? first : (g_useTiles != 0 ? tileOffsets[t + 1] : g_numParticles);
+    for (int k = first; k < last; ++k)
+    {
+        int i = g_useTiles != 0 ? tileIndices[k] : k;
+        accumParticle(p, particles[i], shape, g_blendMode, roundCap, red, green, blue, alpha);
+    }
+}
+
 [numthreads(16, 16, 1)]
-void CSMain(uint3 id : SV_DispatchThreadID)
+void CSMain(uint3 id : SV_DispatchThreadID, uint3 group : SV_GroupID)
 {
     int x = (int)id.x;
     int y = (int)id.y;
     if (x >= g_width || y >= g_height) return;
+    // Every thread of a 16 x 16 group lies in the same tile, so the tile is taken from the
+    // group: the whole group then walks one list, which the driver can see.
+    int t = ((int)group.y * 16 / g_tileSize) * g_tilesX + (int)group.x * 16 / g_tileSize;
     float red = 0.0, green = 0.0, blue = 0.0, alpha = 0.0;
-    float2 p = float2((float)x, (float)y);
-    bool roundCap = g_roundCap != 0;
-    if (g_useTiles != 0)
-    {
-        int t = (y / g_tileSize) * g_tilesX + x / g_tileSize;
-        int last = tileOffsets[t + 1];
-        for (int k = tileOffsets[t]; k < last; ++k)
-            accumParticle(p, particles[tileIndices[k]], g_partShape, g_blendMode, roundCap, red, green, blue, alpha);
-    }
-    else
-    {
-        for (int i = 0; i < g_numParticles; ++i)
-            accumParticle(p, particles[i], g_partShape, g_blendMode, roundCap, red, green, blue, alpha);
-    }
+    drawParticles(SHAPE_CIRCLE, x, y, t, red, green, blue, alpha);
+    drawParticles(SHAPE_SOFT_CIRCLE, x, y, t, red, green, blue, alpha);
+    drawParticles(SHAPE_TRIANGLE, x, y, t, red, green, blue, alpha);
+    drawParticles(SHAPE_SQUARE, x, y, t, red, green, blue, alpha);
+    drawParticles(SHAPE_LINE, x, y, t, red, green, blue, alpha);
+    drawParticles(SHAPE_ARROW, x, y, t, red, green, blue, alpha);
     outputBuffer[y * g_width + x] = float4(alpha, red, green, blue);
 }
