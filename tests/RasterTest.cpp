@@ -124,6 +124,25 @@ TEST(Raster, BoxesHoldEveryCoveredPixel)
     }
 }
 
+// A blurred triangle reaches past its corners by twice the ramp, a turned square past its
+// corners by the ramp times the square root of 2: neither may be cut off by its box.
+TEST(Raster, DefocusedTrianglesAndTurnedSquaresKeepTheirWholeRamp)
+{
+    struct Case {
+        int32_t shape;
+        float rotZ, cocRadius;
+    };
+    const Case cases[] = {{SHAPE_TRIANGLE, 0, 1.5f}, {SHAPE_TRIANGLE, 0, 4},    {SHAPE_TRIANGLE, 90, 4},
+                          {SHAPE_TRIANGLE, 180, 6}, {SHAPE_SQUARE, 45, 2.6f},  {SHAPE_SQUARE, 45, 6},
+                          {SHAPE_CIRCLE, 45, 6},    {SHAPE_SOFT_CIRCLE, 30, 6}};
+    for (const Case& c : cases) {
+        DrawParticle q = Record(32, 30, 12, 1, 1, 1, 1);
+        q.rotZ = c.rotZ;
+        q.cocRadius = c.cocRadius;
+        ExpectSameAsEveryPixel({q}, Settings(c.shape), 64, 60);
+    }
+}
+
 TEST(Raster, StrokesAtEveryAngleKeepTheirPixels)
 {
     for (int32_t shape : {SHAPE_LINE, SHAPE_ARROW}) {
