@@ -86,6 +86,8 @@ Choice ChooseDevice(VkInstance instance)
     return best;
 }
 
+// One Vulkan instance serves the process and stays, as the platform's graphics runtime stays
+// loaded once a program has used it; its driver is then loaded once, not per device.
 VkInstance CreateInstance()
 {
     VkApplicationInfo application{};
@@ -99,6 +101,12 @@ VkInstance CreateInstance()
     return vkCreateInstance(&info, nullptr, &instance) == VK_SUCCESS ? instance : VK_NULL_HANDLE;
 }
 
+VkInstance ProcessInstance()
+{
+    static const VkInstance instance = CreateInstance();
+    return instance;
+}
+
 bool WantsLevel11(const D3D_FEATURE_LEVEL* levels, UINT count)
 {
     if (levels == nullptr || count == 0) return true;
@@ -108,10 +116,10 @@ bool WantsLevel11(const D3D_FEATURE_LEVEL* levels, UINT count)
 }
 
 // Makes the device and its context on the chosen Vulkan device.
-HRESULT OpenDevice(VkInstance instance, const Choice& choice, ID3D11Device** device, ID3D11DeviceContext** context)
+HRESULT OpenDevice(const Choice& choice, ID3D11Device** device, ID3D11DeviceContext** context)
 {
     Ref<VulkanDevice> made = Ref<VulkanDevice>::Adopt(new VulkanDevice);
-    HRESULT result = made->Open(instance, choice.physical, choice.family);
+    HRESULT result = made->Open(choice.physical, choice.family);
     if (FAILED(result)) return result;
     Ref<VulkanContext> immediate;
     if (context) {
@@ -140,9 +148,8 @@ HRESULT ResultOf(VkResult result)
     }
 }
 
-HRESULT VulkanDevice::Open(VkInstance instance, VkPhysicalDevice chosen, uint32_t family)
+HRESULT VulkanDevice::Open(VkPhysicalDevice chosen, uint32_t family)
 {
-    instance_ = instance;
     physical = chosen;
     queueFamily = family;
     vkGetPhysicalDeviceMemoryProperties(physical, &memory_);
@@ -200,7 +207,6 @@ VulkanDevice::~VulkanDevice()
         vkDestroyCommandPool(device, uploadPool_, nullptr);
         vkDestroyDevice(device, nullptr);
     }
-    vkDestroyInstance(instance_, nullptr);
 }
 
 int32_t VulkanDevice::MemoryType(uint32_t allowedTypes, VkMemoryPropertyFlags required,
@@ -274,18 +280,17 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, voi
         PlatformDebugLog("[D3D11] no device: the graphics card is switched off\n");
         return DXGI_ERROR_UNSUPPORTED;
     }
-    VkInstance instance = CreateInstance();
+    const VkInstance instance = ProcessInstance();
     if (instance == VK_NULL_HANDLE) {
         PlatformDebugLog("[D3D11] no device: Vulkan is not available\n");
         return DXGI_ERROR_UNSUPPORTED;
     }
     const Choice choice = ChooseDevice(instance);
     if (choice.physical == VK_NULL_HANDLE) {
-        vkDestroyInstance(instance, nullptr);
         PlatformDebugLog("[D3D11] no device: no Vulkan device runs 16 x 16 compute groups\n");
         return DXGI_ERROR_UNSUPPORTED;
     }
-    const HRESULT result = OpenDevice(instance, choice, device, immediateContext);
+    const HRESULT result = OpenDevice(choice, device, immediateContext);
     if (SUCCEEDED(result) && featureLevel) *featureLevel = D3D_FEATURE_LEVEL_11_0;
     return result;
 }

@@ -15,8 +15,8 @@ HRESULT ResultOf(VkResult result);
 
 class VulkanDevice final : public RefCounted<ID3D11Device> {
 public:
-    // Takes over the instance and the chosen physical device; false when no Vulkan device can be made.
-    HRESULT Open(VkInstance instance, VkPhysicalDevice physical, uint32_t queueFamily);
+    // Opens the chosen physical device with one queue of the given family.
+    HRESULT Open(VkPhysicalDevice physical, uint32_t queueFamily);
     ~VulkanDevice() override;
 
     HRESULT CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SUBRESOURCE_DATA* initialData,
@@ -43,7 +43,6 @@ public:
     uint32_t queueFamily = 0;
 
 private:
-    VkInstance instance_ = VK_NULL_HANDLE;
     VkQueue queue_ = VK_NULL_HANDLE;
     VkCommandPool uploadPool_ = VK_NULL_HANDLE;
     VkPhysicalDeviceMemoryProperties memory_{};
