@@ -12,6 +12,7 @@
 #include "raster/gpu/GpuRasterize.h"
 #include "raster/gpu/GpuState.h"
 #include "raster/gpu/TileLists.h"
+#include "tests/RasterSettings.h"
 #include "tests/RasterWorld.h"
 
 // The card path on the machine's Vulkan device (Mesa's processor driver where there is no
@@ -20,15 +21,6 @@ namespace {
 
 constexpr int32_t CARD_SHAPES[] = {SHAPE_CIRCLE, SHAPE_SOFT_CIRCLE, SHAPE_TRIANGLE,
                                    SHAPE_SQUARE, SHAPE_LINE,        SHAPE_ARROW};
-
-RenderSettings Settings(int32_t shape, int32_t mode = BLEND_NORMAL, bool roundCap = true)
-{
-    RenderSettings s{};
-    s.shape = shape;
-    s.transferMode = mode;
-    s.roundCap = roundCap;
-    return s;
-}
 
 DrawParticle Record(float sx, float sy, float size)
 {

@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
 #include "raster/Coverage.h"
 #include "raster/RasterizeParticles.h"
+#include "tests/RasterSettings.h"
 #include "tests/RasterWorld.h"
 
 namespace {
-
-RenderSettings Settings(int32_t shape, int32_t mode = BLEND_NORMAL, bool roundCap = true)
-{
-    RenderSettings s{};
-    s.shape = shape;
-    s.transferMode = mode;
-    s.roundCap = roundCap;
-    return s;
-}
 
 DrawParticle Record(float sx, float sy, float size, float r, float g, float b, float alpha)
 {

@@ -71,6 +71,20 @@ HRESULT ViewRange(ID3D11Resource* resource, UINT bind, bool described, UINT firs
     return S_OK;
 }
 
+// A view of a structured buffer, for views whose description (if any) is a plain buffer view.
+template <typename View, typename Interface, typename Desc>
+HRESULT MakeView(ID3D11Resource* resource, const Desc* desc, bool plain, UINT bind, Interface** view)
+{
+    if (view) *view = nullptr;
+    if (!plain) return E_INVALIDARG;
+    Ref<VulkanBuffer> buffer;
+    VkDeviceSize offset = 0, range = 0;
+    const HRESULT result = ViewRange(resource, bind, desc != nullptr, desc ? desc->Buffer.FirstElement : 0,
+                                     desc ? desc->Buffer.NumElements : 0, &buffer, &offset, &range);
+    if (SUCCEEDED(result) && view) *view = new View(std::move(buffer), offset, range);
+    return result;
+}
+
 }  // namespace
 
 void D3D11FailBufferCreation(int count) { g_buffersUntilFailure = count; }
@@ -155,30 +169,14 @@ HRESULT VulkanDevice::CreateBuffer(const D3D11_BUFFER_DESC* desc, const D3D11_SU
 HRESULT VulkanDevice::CreateShaderResourceView(ID3D11Resource* resource, const D3D11_SHADER_RESOURCE_VIEW_DESC* desc,
                                                ID3D11ShaderResourceView** view)
 {
-    if (view) *view = nullptr;
-    if (desc && (desc->Format != DXGI_FORMAT_UNKNOWN || desc->ViewDimension != D3D11_SRV_DIMENSION_BUFFER))
-        return E_INVALIDARG;
-    Ref<VulkanBuffer> buffer;
-    VkDeviceSize offset = 0, range = 0;
-    const HRESULT result = ViewRange(resource, D3D11_BIND_SHADER_RESOURCE, desc != nullptr,
-                                     desc ? desc->Buffer.FirstElement : 0, desc ? desc->Buffer.NumElements : 0,
-                                     &buffer, &offset, &range);
-    if (SUCCEEDED(result) && view) *view = new VulkanResourceView(std::move(buffer), offset, range);
-    return result;
+    const bool plain = !desc || (desc->Format == DXGI_FORMAT_UNKNOWN && desc->ViewDimension == D3D11_SRV_DIMENSION_BUFFER);
+    return MakeView<VulkanResourceView>(resource, desc, plain, D3D11_BIND_SHADER_RESOURCE, view);
 }
 
 HRESULT VulkanDevice::CreateUnorderedAccessView(ID3D11Resource* resource, const D3D11_UNORDERED_ACCESS_VIEW_DESC* desc,
                                                 ID3D11UnorderedAccessView** view)
 {
-    if (view) *view = nullptr;
-    if (desc && (desc->Format != DXGI_FORMAT_UNKNOWN || desc->ViewDimension != D3D11_UAV_DIMENSION_BUFFER ||
-                 desc->Buffer.Flags != 0))
-        return E_INVALIDARG;
-    Ref<VulkanBuffer> buffer;
-    VkDeviceSize offset = 0, range = 0;
-    const HRESULT result = ViewRange(resource, D3D11_BIND_UNORDERED_ACCESS, desc != nullptr,
-                                     desc ? desc->Buffer.FirstElement : 0, desc ? desc->Buffer.NumElements : 0,
-                                     &buffer, &offset, &range);
-    if (SUCCEEDED(result) && view) *view = new VulkanUnorderedView(std::move(buffer), offset, range);
-    return result;
+    const bool plain = !desc || (desc->Format == DXGI_FORMAT_UNKNOWN &&
+                                 desc->ViewDimension == D3D11_UAV_DIMENSION_BUFFER && desc->Buffer.Flags == 0);
+    return MakeView<VulkanUnorderedView>(resource, desc, plain, D3D11_BIND_UNORDERED_ACCESS, view);
 }

@@ -167,8 +167,7 @@ void VulkanContext::Dispatch(UINT groupsX, UINT groupsY, UINT groupsZ)
         writes[i].dstSet = set;
         writes[i].dstBinding = reg.binding;
         writes[i].descriptorCount = 1;
-        writes[i].descriptorType = reg.kind == SHADER_REGISTER_CONSTANTS ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
-                                                                         : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        writes[i].descriptorType = DescriptorTypeOf(reg);
         writes[i].pBufferInfo = &infos[i];
     }
     vkUpdateDescriptorSets(device_->device, SHADER_BINDING_COUNT, writes, 0, nullptr);

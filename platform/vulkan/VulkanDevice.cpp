@@ -179,9 +179,7 @@ HRESULT VulkanDevice::Open(VkPhysicalDevice chosen, uint32_t family)
     for (uint32_t i = 0; i < SHADER_BINDING_COUNT; ++i) {
         bindings[i] = VkDescriptorSetLayoutBinding{};
         bindings[i].binding = SHADER_REGISTERS[i].binding;
-        bindings[i].descriptorType = SHADER_REGISTERS[i].kind == SHADER_REGISTER_CONSTANTS
-                                         ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER
-                                         : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        bindings[i].descriptorType = DescriptorTypeOf(SHADER_REGISTERS[i]);
         bindings[i].descriptorCount = 1;
         bindings[i].stageFlags = VK_SHADER_STAGE_COMPUTE_BIT;
     }

@@ -13,6 +13,12 @@
 
 HRESULT ResultOf(VkResult result);
 
+// Constants are read as a uniform buffer, every other register as a storage buffer.
+inline VkDescriptorType DescriptorTypeOf(const ShaderRegister& reg)
+{
+    return reg.kind == SHADER_REGISTER_CONSTANTS ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+}
+
 class VulkanDevice final : public RefCounted<ID3D11Device> {
 public:
     // Opens the chosen physical device with one queue of the given family.
