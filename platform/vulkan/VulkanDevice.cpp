@@ -160,10 +160,16 @@ HRESULT VulkanDevice::Open(VkPhysicalDevice chosen, uint32_t family)
     queueInfo.queueFamilyIndex = family;
     queueInfo.queueCount = 1;
     queueInfo.pQueuePriorities = &priority;
+    // Reads past a buffer's end give 0 and writes past it are dropped, as shaders expect of
+    // this API, wherever the device can guard its buffers.
+    VkPhysicalDeviceFeatures offered{}, features{};
+    vkGetPhysicalDeviceFeatures(physical, &offered);
+    features.robustBufferAccess = offered.robustBufferAccess;
     VkDeviceCreateInfo deviceInfo{};
     deviceInfo.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
+    deviceInfo.pEnabledFeatures = &features;
     VkResult result = vkCreateDevice(physical, &deviceInfo, nullptr, &device);
     if (result != VK_SUCCESS) return ResultOf(result);
     vkGetDeviceQueue(device, family, 0, &queue_);

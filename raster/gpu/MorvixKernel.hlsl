@@ -254,12 +254,18 @@ void drawParticles(int shape, int x, int y, int t, inout float red, inout float 
 {
     float2 p = float2((float)x, (float)y);
     bool roundCap = g_roundCap != 0;
-    bool chosen = g_partShape == shape;
-    int first = g_useTiles != 0 ? tileOffsets[t] : 0;
-    int last = !chosen ? first : (g_useTiles != 0 ? tileOffsets[t + 1] : g_numParticles);
+    int first = 0;
+    int last = g_numParticles;
+    if (g_useTiles != 0)
+    {
+        first = tileOffsets[t];
+        last = tileOffsets[t + 1];
+    }
+    if (g_partShape != shape) last = first;
     for (int k = first; k < last; ++k)
     {
-        int i = g_useTiles != 0 ? tileIndices[k] : k;
+        int i = k;
+        if (g_useTiles != 0) i = tileIndices[k];
         accumParticle(p, particles[i], shape, g_blendMode, roundCap, red, green, blue, alpha);
     }
 }
