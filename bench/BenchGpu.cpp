@@ -59,13 +59,14 @@ void BM_CardRasterizing(benchmark::State& state)
     state.counters["readBackMs"] = sum.dispatch.readBackMs / frames;
     TileLists lists;
     BuildTileLists(s.drawables, s.settings.shape, FRAME_W, FRAME_H, &lists);
-    state.counters["tileEntries"] = (double)lists.Count();
+    state.counters["pixelTests"] = (double)lists.Count() * GPU_TILE_SIZE * GPU_TILE_SIZE;  // each entry, every pixel of its tile
 }
 
 void BM_ProcessorRasterizing(benchmark::State& state)
 {
     Scene& s = CardScene(state);
     for (auto _ : state) RasterizeParticles<Pixel8Traits>(s.output.world, s.drawables, s.settings, {});
+    state.counters["pixelTests"] = BoxPixels(s);  // every pixel of every box
 }
 
 }  // namespace

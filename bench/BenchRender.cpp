@@ -6,7 +6,6 @@
 #include "bench/BenchScene.h"
 #include "particles/BuildParticles.h"
 #include "particles/EmitterSampling.h"
-#include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
 #include "raster/RasterizeParticles.h"
 #include "render/Camera.h"
@@ -39,13 +38,7 @@ void Label(benchmark::State& state, const Scene& scene)
     static const char* const names[] = {"20000 soft circles", "200000 soft circles", "200000 lines, add"};
     state.SetLabel(names[state.range(0)]);
     state.counters["drawn"] = (double)scene.drawables.size();
-    double pixels = 0;
-    for (const DrawParticle& q : scene.drawables) {
-        PixelBox box;
-        if (ShapePixelBox(q, PrepareShape(q, scene.settings.shape), scene.settings.shape, FRAME_W, FRAME_H, &box))
-            pixels += (double)(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
-    }
-    state.counters["boxPixels"] = pixels;
+    state.counters["boxPixels"] = BoxPixels(scene);
 }
 
 void BM_RenderSettings(benchmark::State& state)

@@ -7,6 +7,7 @@
 #include "app/host/HostServices.h"
 #include "app/PluginPath.h"
 #include "params/ParamIndex.h"
+#include "raster/PixelBox.h"
 #include "particles/BuildParticles.h"
 #include "render/Camera.h"
 #include "render/DepthOrder.h"
@@ -66,3 +67,15 @@ struct Scene {
     }
 };
 
+
+// How many pixels the processor rasterizer's boxes hold over the whole frame.
+inline double BoxPixels(const Scene& scene)
+{
+    double pixels = 0;
+    for (const DrawParticle& q : scene.drawables) {
+        PixelBox box;
+        if (ShapePixelBox(q, PrepareShape(q, scene.settings.shape), scene.settings.shape, FRAME_W, FRAME_H, &box))
+            pixels += (double)(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
+    }
+    return pixels;
+}
