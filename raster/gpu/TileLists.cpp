@@ -1,4 +1,5 @@
 #include "raster/gpu/TileLists.h"
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include "raster/Coverage.h"
