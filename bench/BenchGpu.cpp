@@ -1,6 +1,7 @@
 // The graphics-card path against the processor path on the same 1920 x 1080 frames of 20000
 // and 200000 "Soft Circle" and "Line" particles, 8-bit output; the card's time is split into
 // the tile lists, the upload, the dispatch and the read-back.
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 #include "bench/BenchScene.h"
 #include "raster/RasterizeParticles.h"
@@ -36,6 +37,7 @@ Scene& CardScene(benchmark::State& state)
 void BM_CardRasterizing(benchmark::State& state)
 {
     Scene& s = CardScene(state);
+    setenv("MORVIX_PLATFORM_GPU", "any", 1);  // lavapipe where the machine has no graphics card
     if (!GpuInitialize()) {
         state.SkipWithError("no Vulkan device");
         return;

@@ -171,8 +171,9 @@ struct ID3D11DeviceContext : IUnknown {
 };
 
 // Makes a device on the machine's Vulkan device best suited to compute work. It fails with
-// DXGI_ERROR_UNSUPPORTED where there is none that runs 16 x 16 thread groups, and where
-// the environment switch MORVIX_PLATFORM_GPU=off hides the card.
+// DXGI_ERROR_UNSUPPORTED where there is no graphics card that runs 16 x 16 thread groups, and
+// where the environment switch MORVIX_PLATFORM_GPU=off hides the card. Devices that run on
+// the processor (lavapipe) are offered only with MORVIX_PLATFORM_GPU=any.
 HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, void* software, UINT flags,
                           const D3D_FEATURE_LEVEL* featureLevels, UINT numFeatureLevels, UINT sdkVersion,
                           ID3D11Device** device, D3D_FEATURE_LEVEL* featureLevel,

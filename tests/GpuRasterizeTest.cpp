@@ -106,6 +106,7 @@ protected:
     void SetUp() override
     {
         GlobalSetdown();
+        setenv("MORVIX_PLATFORM_GPU", "any", 1);  // lavapipe where there is no graphics card
         setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
     }
     void TearDown() override
@@ -210,7 +211,7 @@ TEST_F(GpuCard, NoDeviceLeavesTheFrameToTheProcessorUntilSetDown)
     EXPECT_EQ(g_context, nullptr);
 
     // Failed once: not tried again, even with the card back, until set-down.
-    unsetenv("MORVIX_PLATFORM_GPU");
+    setenv("MORVIX_PLATFORM_GPU", "any", 1);
     const int calls = g_createDeviceCalls;
     RasterWorld<PixelFloatTraits> out(8, 8);
     EXPECT_FALSE(GpuRasterize(out.world, PF_PixelFormat_ARGB128, {Record(4, 4, 2)}, Settings(SHAPE_CIRCLE)));

@@ -182,7 +182,7 @@ TEST(RenderCommand, DrawsOnTheCardWithTheProcessorsPictureAndShowsWhichPathDrew)
     ProjectFolder folder;
     const std::string project = folder.Write("p.json", FixtureProject("", R"(, "Shape": "Triangle", "Rotation Z": 35)"));
     std::map<std::string, std::string> logs;
-    for (const char* gpu : {"auto", "off"}) {
+    for (const char* gpu : {"on", "auto", "off"}) {
         RenderCommandOptions options;
         options.project = project;
         options.pluginPath = MORVIX_TEST_PLUGIN;
@@ -198,12 +198,15 @@ TEST(RenderCommand, DrawsOnTheCardWithTheProcessorsPictureAndShowsWhichPathDrew)
         EXPECT_EQ(Occurrences(err.str(), "[morvix] frame "), 3u) << err.str();
     }
     unsetenv("MORVIX_PLATFORM_DEBUG_OUTPUT");
-    EXPECT_EQ(Occurrences(logs["auto"], "[Morvix GPU] DirectCompute initialized"), 1u) << logs["auto"];
-    EXPECT_EQ(Occurrences(logs["auto"], "[D3D11] Dispatch "), 3u) << logs["auto"];
+    EXPECT_EQ(Occurrences(logs["on"], "[Morvix GPU] DirectCompute initialized"), 1u) << logs["on"];
+    EXPECT_EQ(Occurrences(logs["on"], "[D3D11] Dispatch "), 3u) << logs["on"];
+    // Without a graphics card, the default leaves the frames to the faster processor rasterizer.
+    EXPECT_EQ(Occurrences(logs["auto"], "[D3D11] Dispatch "), 0u) << logs["auto"];
+    EXPECT_NE(logs["auto"].find("[D3D11] no device: no graphics card"), std::string::npos) << logs["auto"];
     EXPECT_EQ(Occurrences(logs["off"], "[D3D11] Dispatch "), 0u) << logs["off"];
     EXPECT_NE(logs["off"].find("[D3D11] no device: the graphics card is switched off"), std::string::npos);
     for (const char* frame : {"0000", "0001", "0002"}) {
-        const std::vector<float> card = ReadFloatImage((folder.dir / ("auto_" + std::string(frame) + ".tif")).string());
+        const std::vector<float> card = ReadFloatImage((folder.dir / ("on_" + std::string(frame) + ".tif")).string());
         const std::vector<float> processor = ReadFloatImage((folder.dir / ("off_" + std::string(frame) + ".tif")).string());
         ASSERT_EQ(card.size(), processor.size());
         ASSERT_FALSE(card.empty());

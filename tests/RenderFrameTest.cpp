@@ -183,6 +183,7 @@ TEST_F(RenderFrameTest, CameraIsNotLookedUpUnderPremiere)
 
 TEST_F(RenderFrameTest, GraphicsCardProbingAndRouting)
 {
+    setenv("MORVIX_PLATFORM_GPU", "any", 1);
     setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
     testing::internal::CaptureStderr();
     int before = g_createDeviceCalls;
@@ -197,6 +198,7 @@ TEST_F(RenderFrameTest, GraphicsCardProbingAndRouting)
     }
     const std::string log = testing::internal::GetCapturedStderr();
     unsetenv("MORVIX_PLATFORM_DEBUG_OUTPUT");
+    unsetenv("MORVIX_PLATFORM_GPU");
     size_t dispatches = 0;
     for (size_t at = log.find("[D3D11] Dispatch "); at != std::string::npos; at = log.find("[D3D11] Dispatch ", at + 1))
         ++dispatches;

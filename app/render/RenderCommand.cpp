@@ -62,10 +62,10 @@ std::vector<ParamOverride> ParseOverrides(const std::vector<std::string>& sets)
 // whether its debug channel is on (as a debugger attaching turns it on).
 void SetUpPlatform(const RenderCommandOptions& options)
 {
-    if (options.gpu == "off")
-        setenv("MORVIX_PLATFORM_GPU", "off", 1);
-    else
+    if (options.gpu == "auto")
         unsetenv("MORVIX_PLATFORM_GPU");
+    else
+        setenv("MORVIX_PLATFORM_GPU", options.gpu == "on" ? "any" : "off", 1);
     if (options.debugOutput) setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
 }
 
@@ -163,9 +163,11 @@ void AddRenderCommand(CLI::App& app)
         ->check(CLI::IsMember({"aftereffects", "premiere"}))
         ->capture_default_str();
     render->add_option("--gpu", options->gpu,
-                       "Graphics card: auto lets the effect draw on the machine's Vulkan device when it can; off "
-                       "hides the card, as on a machine without one, so the processor draws every frame")
-        ->check(CLI::IsMember({"auto", "off"}))
+                       "Graphics card: auto lets the effect draw on the machine's graphics card when it has one; "
+                       "on also offers a Vulkan device that runs on the processor (lavapipe), where the kernel is "
+                       "much slower than the processor rasterizer; off hides every card, so the processor draws "
+                       "every frame")
+        ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
     render->add_flag("--debug-output", options->debugOutput,
                      "Show the debug output on stderr: the card's messages, the device chosen, each compile and "

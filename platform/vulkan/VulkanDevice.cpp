@@ -12,11 +12,17 @@ namespace {
 
 constexpr uint32_t GROUP_SIDE = 16;  // the thread groups the effect's kernel runs
 
-bool CardSwitchedOff()
+// MORVIX_PLATFORM_GPU: "off" hides every device, as on a machine without a card; "any" also
+// offers devices that run on the processor (lavapipe), which a request for a hardware device
+// does not get otherwise, as the platform keeps its software rasterizer apart from the cards.
+bool SwitchIs(const char* value)
 {
     const char* gpu = std::getenv("MORVIX_PLATFORM_GPU");
-    return gpu != nullptr && std::strcmp(gpu, "off") == 0;
+    return gpu != nullptr && std::strcmp(gpu, value) == 0;
 }
+
+bool CardSwitchedOff() { return SwitchIs("off"); }
+bool SoftwareDevicesOffered() { return SwitchIs("any"); }
 
 // Graphics cards first, then integrated, virtual and processor devices.
 int32_t Preference(VkPhysicalDeviceType type)
@@ -78,6 +84,7 @@ Choice ChooseDevice(VkInstance instance)
         vkGetPhysicalDeviceProperties(physical, &properties);
         const int32_t family = ComputeFamily(physical);
         if (family < 0 || !RunsGroupsOf16x16(properties.limits)) continue;
+        if (properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU && !SoftwareDevicesOffered()) continue;
         if (Preference(properties.deviceType) > bestPreference) {
             bestPreference = Preference(properties.deviceType);
             best = Choice{physical, (uint32_t)family, properties};
@@ -291,7 +298,10 @@ HRESULT D3D11CreateDevice(IDXGIAdapter* adapter, D3D_DRIVER_TYPE driverType, voi
     }
     const Choice choice = ChooseDevice(instance);
     if (choice.physical == VK_NULL_HANDLE) {
-        PlatformDebugLog("[D3D11] no device: no Vulkan device runs 16 x 16 compute groups\n");
+        PlatformDebugLog(SoftwareDevicesOffered()
+                             ? "[D3D11] no device: no Vulkan device runs 16 x 16 compute groups\n"
+                             : "[D3D11] no device: no graphics card runs 16 x 16 compute groups "
+                               "(MORVIX_PLATFORM_GPU=any also offers processor devices)\n");
         return DXGI_ERROR_UNSUPPORTED;
     }
     const HRESULT result = OpenDevice(choice, device, immediateContext);
