@@ -3,75 +3,16 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
-#include "app/PluginPath.h"
-#include "params/ParamIndex.h"
+#include "bench/BenchScene.h"
 #include "particles/BuildParticles.h"
 #include "particles/EmitterSampling.h"
-#include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
 #include "raster/RasterizeParticles.h"
 #include "render/Camera.h"
-#include "render/DepthOrder.h"
 #include "render/MakeRenderSettings.h"
-#include "render/Projection.h"
 #include "render/RenderFrame.h"
-#include "tests/RasterWorld.h"
 
 namespace {
-
-constexpr int32_t FRAME_W = 1920, FRAME_H = 1080;
-
-struct Scene {
-    Host host;
-    RasterWorld<Pixel8Traits> a{FRAME_W, FRAME_H}, b{FRAME_W, FRAME_H}, output{FRAME_W, FRAME_H};
-    PF_InData in{};
-    std::vector<PF_ParamDef*> params;
-    RenderSettings settings{};
-    CameraView camera{};
-    std::vector<ParticleState> particles;
-    std::vector<DrawParticle> drawables;  // projected, compacted, ordered
-
-    Scene(double density, int32_t shape, int32_t mode)
-    {
-        StartPlugin(host, DefaultPluginPath());
-        a.Fill(PixelValue{1.0f, 0.9f, 0.47f, 0.16f});
-        b.Fill(PixelValue{1.0f, 0.16f, 0.35f, 0.86f});
-        host.checkoutHook = [this](Host&, const CheckoutRequest& request, PF_ParamDef& param) {
-            if (request.index == PARAM_SOURCE_LAYER) param.u.ld = a.world;
-            if (request.index == PARAM_TARGET_LAYER) param.u.ld = b.world;
-            return PF_Err_NONE;
-        };
-        host.params[PARAM_DENSITY].u.fs_d.value = density;
-        host.params[PARAM_SHAPE].u.pd.value = shape - 1;
-        host.params[PARAM_TRANSFER_MODE].u.pd.value = mode;
-        host.params[PARAM_TRANSFORM].u.fs_d.value = 50.0;
-        in = BaseInData(host);
-        in.current_time = 30;
-        in.time_scale = 30;
-        in.total_time = 300;
-        in.width = FRAME_W;
-        in.height = FRAME_H;
-        params = ParamPointers(host);
-        CurrentHostScope scope(host);
-        MakeRenderSettings(params.data(), &output.world, &in, &settings);
-        camera = GetCameraView(&in, settings);
-        BuildParticles(particles, settings, &in, params.data(), PF_PixelFormat_ARGB32);
-        drawables = Project();
-        OrderByDepth(drawables);
-    }
-    std::vector<DrawParticle> Project() const
-    {
-        std::vector<DrawParticle> slots(particles.size());
-        std::vector<uint8_t> keep(particles.size(), 0);
-        ProjectParticles(particles, camera, settings, slots.data(), keep.data());
-        std::vector<DrawParticle> kept;
-        for (size_t i = 0; i < slots.size(); ++i)
-            if (keep[i]) kept.push_back(std::move(slots[i]));
-        return kept;
-    }
-};
 
 struct Config {
     double density;
@@ -97,13 +38,7 @@ void Label(benchmark::State& state, const Scene& scene)
     static const char* const names[] = {"20000 soft circles", "200000 soft circles", "200000 lines, add"};
     state.SetLabel(names[state.range(0)]);
     state.counters["drawn"] = (double)scene.drawables.size();
-    double pixels = 0;
-    for (const DrawParticle& q : scene.drawables) {
-        PixelBox box;
-        if (ShapePixelBox(q, PrepareShape(q, scene.settings.shape), scene.settings.shape, FRAME_W, FRAME_H, &box))
-            pixels += (double)(box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
-    }
-    state.counters["boxPixels"] = pixels;
+    state.counters["boxPixels"] = BoxPixels(scene);
 }
 
 void BM_RenderSettings(benchmark::State& state)

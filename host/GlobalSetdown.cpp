@@ -1,22 +1,11 @@
 #include "host/Commands.h"
 #include "raster/gpu/GpuState.h"
 
-namespace {
-
-template <typename Interface>
-void ReleaseAndClear(Interface*& object)
-{
-    if (object == nullptr) return;
-    object->Release();
-    object = nullptr;
-}
-
-}  // namespace
-
 // The graphics-card objects are the only process-wide resources; clearing the flags
 // lets a later global set-up in the same process start the card afresh.
 PF_Err GlobalSetdown()
 {
+    std::lock_guard<std::mutex> hold(g_gpuLock);
     ReleaseAndClear(g_computeShader);
     ReleaseAndClear(g_shaderBlob);
     ReleaseAndClear(g_context);

@@ -75,14 +75,40 @@ inline bool EdgeOn(const ShapeFrame& f)
     return std::fabs(f.cosX) < SHAPE_EDGE_ON || std::fabs(f.cosY) < SHAPE_EDGE_ON;
 }
 
-// Half the width and height of the screen box around a flat shape, its blur included.
-inline float FlatExtentX(const ShapeFrame& f, float cocRadius)
+// How far from its centre, in its own frame, a flat shape can cover anything: its outline
+// (radius, half side or circumradius) plus the ramp half a blur width outside it. The
+// triangle's corners move out twice the ramp, since its pushed-out edges meet at 60 degrees;
+// the soft circle has no ramp, depth of field enlarges it instead.
+inline float FlatReach(int32_t shape, float size, float cocRadius)
 {
-    return f.r * (std::fabs(f.cosY * f.cosZ) + std::fabs(f.cosX * f.sinZ)) + cocRadius + 1.0f;
+    const float rampOut = 0.5f * std::fmax(1.0f, 2.0f * cocRadius);
+    if (shape == SHAPE_SOFT_CIRCLE) return size + cocRadius;
+    if (shape == SHAPE_TRIANGLE) return size + 2.0f * rampOut;
+    return size + rampOut;
 }
-inline float FlatExtentY(const ShapeFrame& f, float cocRadius)
+
+// Half the width and height of the screen box around a flat shape: the square of its reach
+// turned by rotZ and foreshortened by the tilt, plus a pixel for rounding.
+inline float FlatExtentX(const ShapeFrame& f, float reach)
 {
-    return f.r * (std::fabs(f.cosY * f.sinZ) + std::fabs(f.cosX * f.cosZ)) + cocRadius + 1.0f;
+    return reach * (std::fabs(f.cosY * f.cosZ) + std::fabs(f.cosX * f.sinZ)) + 1.0f;
+}
+inline float FlatExtentY(const ShapeFrame& f, float reach)
+{
+    return reach * (std::fabs(f.cosY * f.sinZ) + std::fabs(f.cosX * f.cosZ)) + 1.0f;
+}
+
+// Half the width and height of the box around (sx, sy) that holds every pixel a card shape
+// (flat, "Line", "Arrow") can cover: the graphics card's bound and its tiles' reach.
+inline Point2 CardShapeExtent(const DrawParticle& q, const ShapeFrame& f, int32_t shape)
+{
+    if (shape == SHAPE_LINE || shape == SHAPE_ARROW) {
+        const float headHalfW = shape == SHAPE_ARROW ? f.halfLW * ARROW_HEAD_WIDTH : f.halfLW;
+        const float ext = std::fmax(std::fabs(f.e.x), std::fabs(f.e.y)) + headHalfW + q.cocRadius + 2.0f;
+        return Point2{ext, ext};
+    }
+    const float reach = FlatReach(shape, q.size, q.cocRadius);
+    return Point2{FlatExtentX(f, reach), FlatExtentY(f, reach)};
 }
 
 inline float StrokeCoverage(float d, const ShapeFrame& f) { return Ramp(f.halfLW - d, f.blurW); }
@@ -165,19 +191,12 @@ inline float computeCoverage(Point2 p, const DrawParticle& q, int32_t shape, boo
     return WithShape(shape, [&](auto s) { return ShapeCoverage<decltype(s)::value>(p, q, f, roundCap); });
 }
 
-// The graphics card's cheap rejection test for the shapes it draws (flat shapes, "Line"
-// and "Arrow"); it holds every pixel of non-zero coverage.
+// The graphics card's cheap rejection test for the shapes it draws; it holds every pixel of
+// non-zero coverage.
 inline bool inBounds(Point2 p, const DrawParticle& q, int32_t shape)
 {
-    const ShapeFrame f = PrepareShape(q, shape);
-    const float dx = std::fabs(p.x - q.sx);
-    const float dy = std::fabs(p.y - q.sy);
-    if (shape == SHAPE_LINE || shape == SHAPE_ARROW) {
-        const float headHalfW = shape == SHAPE_ARROW ? f.halfLW * ARROW_HEAD_WIDTH : f.halfLW;
-        const float ext = std::fmax(std::fabs(f.e.x), std::fabs(f.e.y)) + headHalfW + q.cocRadius + 2.0f;
-        return dx <= ext && dy <= ext;
-    }
-    return dx <= FlatExtentX(f, q.cocRadius) && dy <= FlatExtentY(f, q.cocRadius);
+    const Point2 ext = CardShapeExtent(q, PrepareShape(q, shape), shape);
+    return std::fabs(p.x - q.sx) <= ext.x && std::fabs(p.y - q.sy) <= ext.y;
 }
 
 // One particle's contribution to one pixel, as the graphics-card kernel computes it for

@@ -1,5 +1,6 @@
 // One particle in screen space, ready to draw, and its fixed-size copy for the graphics card.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,4 +28,7 @@ struct Particle {
     float r, g, b, alpha;
     float rotX, rotY, rotZ, cocRadius;
 };
+// The kernel's structured buffer reads these twelve floats tightly packed.
 static_assert(sizeof(Particle) == 48);
+static_assert(offsetof(Particle, lineWidth) == 12 && offsetof(Particle, r) == 16 && offsetof(Particle, alpha) == 28 &&
+              offsetof(Particle, rotX) == 32 && offsetof(Particle, cocRadius) == 44);

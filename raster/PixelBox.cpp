@@ -65,8 +65,9 @@ bool ShapePixelBox(const DrawParticle& q, const ShapeFrame& f, int32_t shape, in
         return Widened(b, headMargin, width, height, box);
     }
     default: {
-        const float extX = FlatExtentX(f, c);
-        const float extY = FlatExtentY(f, c);
+        const float reach = FlatReach(shape, q.size, c);
+        const float extX = FlatExtentX(f, reach);
+        const float extY = FlatExtentY(f, reach);
         return ClampPixelBox(q.sx - extX, q.sy - extY, q.sx + extX, q.sy + extY, width, height, box);
     }
     }

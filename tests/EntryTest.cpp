@@ -183,6 +183,7 @@ struct LoggedRelease : Interface {
     std::vector<std::string>* log;
     const char* name;
     LoggedRelease(std::vector<std::string>* l, const char* n) : log(l), name(n) {}
+    UINT AddRef() override { return 1; }
     UINT Release() override
     {
         log->push_back(name);
@@ -196,6 +197,40 @@ struct LoggedBlob : LoggedRelease<ID3DBlob> {
     size_t GetBufferSize() override { return 0; }
 };
 
+struct LoggedDevice : LoggedRelease<ID3D11Device> {
+    using LoggedRelease::LoggedRelease;
+    HRESULT CreateBuffer(const D3D11_BUFFER_DESC*, const D3D11_SUBRESOURCE_DATA*, ID3D11Buffer**) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateShaderResourceView(ID3D11Resource*, const D3D11_SHADER_RESOURCE_VIEW_DESC*,
+                                     ID3D11ShaderResourceView**) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateUnorderedAccessView(ID3D11Resource*, const D3D11_UNORDERED_ACCESS_VIEW_DESC*,
+                                      ID3D11UnorderedAccessView**) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT CreateComputeShader(const void*, SIZE_T, ID3D11ClassLinkage*, ID3D11ComputeShader**) override
+    {
+        return E_NOTIMPL;
+    }
+};
+
+struct LoggedContext : LoggedRelease<ID3D11DeviceContext> {
+    using LoggedRelease::LoggedRelease;
+    void CSSetShader(ID3D11ComputeShader*, ID3D11ClassInstance* const*, UINT) override {}
+    void CSSetConstantBuffers(UINT, UINT, ID3D11Buffer* const*) override {}
+    void CSSetShaderResources(UINT, UINT, ID3D11ShaderResourceView* const*) override {}
+    void CSSetUnorderedAccessViews(UINT, UINT, ID3D11UnorderedAccessView* const*, const UINT*) override {}
+    void Dispatch(UINT, UINT, UINT) override {}
+    void CopyResource(ID3D11Resource*, ID3D11Resource*) override {}
+    HRESULT Map(ID3D11Resource*, UINT, D3D11_MAP, UINT, D3D11_MAPPED_SUBRESOURCE*) override { return E_NOTIMPL; }
+    void Unmap(ID3D11Resource*, UINT) override {}
+};
+
 }  // namespace
 
 TEST(GlobalSetdown, ReleasesTheCardObjectsInOrderAndClearsTheFlags)
@@ -203,8 +238,8 @@ TEST(GlobalSetdown, ReleasesTheCardObjectsInOrderAndClearsTheFlags)
     std::vector<std::string> log;
     LoggedRelease<ID3D11ComputeShader> shader(&log, "shader");
     LoggedBlob blob(&log, "blob");
-    LoggedRelease<ID3D11DeviceContext> context(&log, "context");
-    LoggedRelease<ID3D11Device> device(&log, "device");
+    LoggedContext context(&log, "context");
+    LoggedDevice device(&log, "device");
     g_computeShader = &shader;
     g_shaderBlob = &blob;
     g_context = &context;

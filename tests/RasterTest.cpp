@@ -1,18 +1,10 @@
 #include <gtest/gtest.h>
 #include "raster/Coverage.h"
 #include "raster/RasterizeParticles.h"
+#include "tests/RasterSettings.h"
 #include "tests/RasterWorld.h"
 
 namespace {
-
-RenderSettings Settings(int32_t shape, int32_t mode = BLEND_NORMAL, bool roundCap = true)
-{
-    RenderSettings s{};
-    s.shape = shape;
-    s.transferMode = mode;
-    s.roundCap = roundCap;
-    return s;
-}
 
 DrawParticle Record(float sx, float sy, float size, float r, float g, float b, float alpha)
 {
@@ -121,6 +113,25 @@ TEST(Raster, BoxesHoldEveryCoveredPixel)
             records.push_back(head);
             ExpectSameAsEveryPixel(records, Settings(shape, BLEND_SCREEN, roundCap), 48, 40);
         }
+    }
+}
+
+// A blurred triangle reaches past its corners by twice the ramp, a turned square past its
+// corners by the ramp times the square root of 2: neither may be cut off by its box.
+TEST(Raster, DefocusedTrianglesAndTurnedSquaresKeepTheirWholeRamp)
+{
+    struct Case {
+        int32_t shape;
+        float rotZ, cocRadius;
+    };
+    const Case cases[] = {{SHAPE_TRIANGLE, 0, 1.5f}, {SHAPE_TRIANGLE, 0, 4},    {SHAPE_TRIANGLE, 90, 4},
+                          {SHAPE_TRIANGLE, 180, 6}, {SHAPE_SQUARE, 45, 2.6f},  {SHAPE_SQUARE, 45, 6},
+                          {SHAPE_CIRCLE, 45, 6},    {SHAPE_SOFT_CIRCLE, 30, 6}};
+    for (const Case& c : cases) {
+        DrawParticle q = Record(32, 30, 12, 1, 1, 1, 1);
+        q.rotZ = c.rotZ;
+        q.cocRadius = c.cocRadius;
+        ExpectSameAsEveryPixel({q}, Settings(c.shape), 64, 60);
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <OpenImageIO/imageio.h>
+#include <cstdlib>
+#include <map>
 #include <optional>
 #include <sstream>
 #include "app/project/ProjectSession.h"
@@ -151,6 +154,68 @@ TEST(RenderCommand, WritesEveryFrameBesideTheProjectAndAContactSheet)
         EXPECT_TRUE(std::filesystem::is_regular_file(folder.dir / name)) << name;
     EXPECT_FALSE(std::filesystem::exists(folder.dir / "p_0003.png"));
     EXPECT_EQ(err.str(), "") << "progress only on a terminal";
+}
+
+namespace {
+
+std::vector<float> ReadFloatImage(const std::string& path)
+{
+    auto in = OIIO::ImageInput::open(path);
+    if (!in) return {};
+    const OIIO::ImageSpec& spec = in->spec();
+    std::vector<float> values((size_t)spec.width * spec.height * spec.nchannels);
+    in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::FLOAT, values.data());
+    return values;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST(RenderCommand, DrawsOnTheCardWithTheProcessorsPictureAndShowsWhichPathDrew)
+{
+    ProjectFolder folder;
+    const std::string project = folder.Write("p.json", FixtureProject("", R"(, "Shape": "Triangle", "Rotation Z": 35)"));
+    std::map<std::string, std::string> logs;
+    for (const char* gpu : {"on", "auto", "off"}) {
+        RenderCommandOptions options;
+        options.project = project;
+        options.pluginPath = MORVIX_TEST_PLUGIN;
+        options.output = (folder.dir / (std::string(gpu) + "_####.tif")).string();
+        options.depth = 32;
+        options.gpu = gpu;
+        options.debugOutput = true;
+        std::ostringstream out, err;
+        testing::internal::CaptureStderr();
+        const int status = RunRender(options, out, err);
+        logs[gpu] = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(status, 0) << err.str();
+        EXPECT_EQ(Occurrences(err.str(), "[morvix] frame "), 3u) << err.str();
+    }
+    unsetenv("MORVIX_PLATFORM_DEBUG_OUTPUT");
+    EXPECT_EQ(Occurrences(logs["on"], "[Morvix GPU] DirectCompute initialized"), 1u) << logs["on"];
+    EXPECT_EQ(Occurrences(logs["on"], "[D3D11] Dispatch "), 3u) << logs["on"];
+    // Without a graphics card, the default leaves the frames to the faster processor rasterizer.
+    EXPECT_EQ(Occurrences(logs["auto"], "[D3D11] Dispatch "), 0u) << logs["auto"];
+    EXPECT_NE(logs["auto"].find("[D3D11] no device: no graphics card"), std::string::npos) << logs["auto"];
+    EXPECT_EQ(Occurrences(logs["off"], "[D3D11] Dispatch "), 0u) << logs["off"];
+    EXPECT_NE(logs["off"].find("[D3D11] no device: the graphics card is switched off"), std::string::npos);
+    for (const char* frame : {"0000", "0001", "0002"}) {
+        const std::vector<float> card = ReadFloatImage((folder.dir / ("on_" + std::string(frame) + ".tif")).string());
+        const std::vector<float> processor = ReadFloatImage((folder.dir / ("off_" + std::string(frame) + ".tif")).string());
+        ASSERT_EQ(card.size(), processor.size());
+        ASSERT_FALSE(card.empty());
+        float most = 0, alpha = 0;
+        for (size_t i = 0; i < card.size(); ++i) most = std::fmax(most, std::fabs(card[i] - processor[i]));
+        for (size_t i = 3; i < card.size(); i += 4) alpha += card[i];
+        EXPECT_LE(most, 1e-5f) << frame;
+        EXPECT_GT(alpha, 1.0f) << frame;
+    }
 }
 
 TEST(RenderCommand, BadOptionsAreReportedBeforeAnythingIsWritten)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include "app/host/Host.h"
 #include "app/host/HostServices.h"
+#include "host/Commands.h"
 #include "params/ParamIndex.h"
 #include "platform/D3D11.h"
 #include "raster/gpu/GpuState.h"
@@ -57,13 +59,11 @@ protected:
             return PF_Err_NONE;
         };
         host.params[PARAM_DENSITY].u.fs_d.value = 300.0;
-        savedTried = g_gpuInitTried;
-        savedReady = g_gpuReady;
+        GlobalSetdown();  // the card untried
     }
     void TearDown() override
     {
-        g_gpuInitTried = savedTried;
-        g_gpuReady = savedReady;
+        GlobalSetdown();
         EXPECT_TRUE(Outstanding(host).empty());
     }
     void SetShape(int32_t shape) { host.params[PARAM_SHAPE].u.pd.value = shape - 1; }
@@ -96,7 +96,6 @@ protected:
 
     Host host;
     std::map<PF_ParamIndex, const PF_LayerDef*> layers;
-    unsigned char savedTried = 0, savedReady = 0;
 };
 
 template <typename Traits>
@@ -182,31 +181,42 @@ TEST_F(RenderFrameTest, CameraIsNotLookedUpUnderPremiere)
     EXPECT_EQ(premiere.bytes, seen.bytes);  // without a camera both use the effect's own view
 }
 
-TEST_F(RenderFrameTest, GraphicsCardProbing)
+TEST_F(RenderFrameTest, GraphicsCardProbingAndRouting)
 {
-    g_gpuInitTried = 0;
+    setenv("MORVIX_PLATFORM_GPU", "any", 1);
+    setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
+    testing::internal::CaptureStderr();
     int before = g_createDeviceCalls;
-    Render<Pixel8Traits>(30, 30);  // untried: a throw-away device is asked for each frame
-    Render<Pixel8Traits>(30, 30);
+    Render<PixelFloatTraits>(60, 45);  // untried: a throw-away device, then the card's own
+    const auto card = Render<PixelFloatTraits>(60, 45);
     EXPECT_EQ(g_createDeviceCalls - before, 2);
+    EXPECT_EQ(g_gpuReady, 1);
     for (int32_t shape : {SHAPE_CURVE_LINE, SHAPE_CURVED_ARROW, SHAPE_LAYER}) {
         SetShape(shape);
-        before = g_createDeviceCalls;
         Render<Pixel8Traits>(30, 30);
-        EXPECT_EQ(g_createDeviceCalls, before) << shape;
         EXPECT_TRUE(ProcessorOnlyShape(shape));
     }
-    // Once initialisation failed, no further probe.
+    const std::string log = testing::internal::GetCapturedStderr();
+    unsetenv("MORVIX_PLATFORM_DEBUG_OUTPUT");
+    unsetenv("MORVIX_PLATFORM_GPU");
+    size_t dispatches = 0;
+    for (size_t at = log.find("[D3D11] Dispatch "); at != std::string::npos; at = log.find("[D3D11] Dispatch ", at + 1))
+        ++dispatches;
+    EXPECT_EQ(dispatches, 2u) << "the processor-only shapes never reach the card\n" << log;
+
+    // Once initialisation failed, no further probe: the processor draws, the same picture.
     SetShape(SHAPE_SOFT_CIRCLE);
-    g_gpuInitTried = 1;
     g_gpuReady = 0;
     before = g_createDeviceCalls;
-    Render<Pixel8Traits>(30, 30);
-    EXPECT_EQ(g_createDeviceCalls, before);
-    // A ready card that declines the frame leaves it to the processor: the same picture.
     const auto processor = Render<PixelFloatTraits>(60, 45);
-    g_gpuReady = 1;
-    const auto declined = Render<PixelFloatTraits>(60, 45);
-    EXPECT_EQ(declined.bytes, processor.bytes);
     EXPECT_EQ(g_createDeviceCalls, before);
+    ASSERT_EQ(processor.bytes.size(), card.bytes.size());
+    float most = 0;
+    for (int32_t y = 0; y < 45; ++y)
+        for (int32_t x = 0; x < 60; ++x) {
+            const PixelValue u = card.At(x, y), v = processor.At(x, y);
+            most = std::fmax(most, std::fmax(std::fabs(u.a - v.a), std::fabs(u.r - v.r)));
+        }
+    EXPECT_LE(most, 1e-5f);
+    EXPECT_GT(AlphaSum(card), 1.0);
 }

@@ -29,7 +29,9 @@ PluginModule LoadPluginModule(const std::string& path)
 
     PluginModule module;
     module.path = path;
-    module.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Once loaded, a plug-in's code stays for the life of the process, as hosts keep it: the
+    // graphics runtime and shader compiler it has started keep process-wide state in it.
+    module.library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!module.library) throw HostError(path + ": cannot load the plug-in: " + dlerror());
     module.effectMain = reinterpret_cast<PF_CmdEntryFunc>(dlsym(module.library, "EffectMain"));
     module.pluginDataEntry = reinterpret_cast<PluginDataEntryFunc>(dlsym(module.library, "PluginDataEntryFunction"));

@@ -1,5 +1,6 @@
 // The `morvix render` subcommand: a project's frames to image files.
 #include "app/render/RenderCommand.h"
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -58,7 +59,18 @@ std::vector<ParamOverride> ParseOverrides(const std::vector<std::string>& sets)
     return overrides;
 }
 
-void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, std::ostream& out)
+// The machine the plug-in sees: whether the platform layer offers the graphics card, and
+// whether its debug channel is on (as a debugger attaching turns it on).
+void SetUpPlatform(const RenderCommandOptions& options)
+{
+    if (options.gpu == "auto")
+        unsetenv("MORVIX_PLATFORM_GPU");
+    else
+        setenv("MORVIX_PLATFORM_GPU", options.gpu == "on" ? "any" : "off", 1);
+    if (options.debugOutput) setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
+}
+
+void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, std::ostream& out, std::ostream& err)
 {
     const FrameRange range = ChooseFrames(options, session);
     const std::string pattern = CheckOutput(options, range);
@@ -71,6 +83,7 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
     ReportProgress(progress, 0);
     try {
         for (int frame = range.first; frame <= range.last; ++frame) {
+            if (options.debugOutput) err << "[morvix] frame " << frame << "\n" << std::flush;
             OutputWorld output = RenderProjectFrame(session, frame, renderOptions);
             WriteOutputFile(FramePath(pattern, frame), output.world, options.depth);
             if (!options.contactSheet.empty()) {
@@ -112,9 +125,10 @@ int RunRender(const RenderCommandOptions& options, std::ostream& out, std::ostre
         RegisterMovieLayerKind();
         Project project = LoadProject(options.project);
         std::vector<ParamOverride> overrides = ParseOverrides(options.sets);
+        SetUpPlatform(options);
         StartPlugin(host, options.pluginPath);
         ProjectSession session(host, std::move(project), overrides);
-        RenderFrames(session, options, out);
+        RenderFrames(session, options, out, err);
     } catch (const std::exception& error) {
         err << "morvix render: " << error.what() << "\n";
         status = 1;
@@ -151,10 +165,15 @@ void AddRenderCommand(CLI::App& app)
         ->check(CLI::IsMember({"aftereffects", "premiere"}))
         ->capture_default_str();
     render->add_option("--gpu", options->gpu,
-                       "Graphics card: off skips it, auto lets the effect decide (no card exists here, so both "
-                       "render on the processor)")
-        ->check(CLI::IsMember({"auto", "off"}))
+                       "Graphics card: auto lets the effect draw on the machine's graphics card when it has one; "
+                       "on also offers a Vulkan device that runs on the processor (lavapipe), where the kernel is "
+                       "much slower than the processor rasterizer; off hides every card, so the processor draws "
+                       "every frame")
+        ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
+    render->add_flag("--debug-output", options->debugOutput,
+                     "Show the debug output on stderr: the card's messages, the device chosen, each compile and "
+                     "each dispatch, after the number of the frame they belong to");
     render->add_option("--threads", options->threads, "Worker threads (default: one per processor)")
         ->check(CLI::PositiveNumber);
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");

@@ -15,7 +15,8 @@ struct RenderCommandOptions {
     std::string downsample = "1";
     std::vector<std::string> sets;
     std::string app = "aftereffects";
-    std::string gpu = "auto";    // accepted and documented; there is no card to choose here
+    std::string gpu = "auto";    // on: software Vulkan devices too; off: no graphics card
+    bool debugOutput = false;    // the platform's debug channel on stderr
     int threads = 0;             // 0: OpenMP's default
     bool quiet = false;
     std::string contactSheet;

@@ -4,7 +4,10 @@
 
 bool GpuUsable()
 {
-    if (g_gpuInitTried) return g_gpuReady != 0;
+    {
+        std::lock_guard<std::mutex> hold(g_gpuLock);
+        if (g_gpuInitTried) return g_gpuReady != 0;
+    }
     const D3D_FEATURE_LEVEL wanted = D3D_FEATURE_LEVEL_11_0;
     D3D_FEATURE_LEVEL achieved;
     ID3D11Device* device = nullptr;
