@@ -1,5 +1,7 @@
 // The morvix command: one subcommand per task, each registered by its own Add function.
 #include <CLI/CLI.hpp>
+#include "app/AtomicFile.h"
+#include "app/CommandStatus.h"
 #include "app/commands/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
 #include "app/press/PressCommand.h"
@@ -7,12 +9,14 @@
 
 int main(int argc, char** argv)
 {
+    WatchInterruptions();
     CLI::App app{"Morvix: runs the particle-effect plug-in outside a compositing host"};
+    app.set_version_flag("--version", std::string("morvix ") + MORVIX_VERSION);
+    app.footer(EXIT_STATUS_HELP);
     app.require_subcommand(1);
     AddInfoCommand(app);
     AddParticlesCommand(app);
     AddPressCommand(app);
     AddRenderCommand(app);
-    CLI11_PARSE(app, argc, argv);
-    return 0;
+    return RunCommandLine(app, argc, argv);
 }

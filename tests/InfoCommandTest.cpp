@@ -87,7 +87,7 @@ TEST(InfoCommand, TextAndErrors)
     std::ostringstream none, message;
     EXPECT_EQ(RunInfo({"/nonexistent/Morvix.aex", false}, none, message), 1);
     EXPECT_EQ(none.str(), "");
-    EXPECT_EQ(message.str(), "morvix info: /nonexistent/Morvix.aex: no such file (expected a plug-in file)\n");
+    EXPECT_EQ(message.str(), "morvix: /nonexistent/Morvix.aex: no such file (expected a plug-in file)\n");
 }
 
 TEST(InfoCommand, TheCommandsExitStatus)

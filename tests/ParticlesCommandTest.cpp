@@ -92,7 +92,7 @@ TEST(ParticlesCommand, ErrorsWriteNothing)
         options.frame = c.frame;
         options.downsample = c.downsample;
         const CommandRun run = RunWith(options);
-        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.status, 2) << "a wrong command line";
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
     }

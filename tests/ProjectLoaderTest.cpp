@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/project/ProjectError.h"
 #include "app/project/ProjectSession.h"
+#include "app/render/CameraLayer.h"
 #include "tests/ProjectFixture.h"
 
 namespace {
@@ -27,6 +28,7 @@ protected:
     {
         host = new Host;
         StartTestPlugin(*host);
+        RegisterCameraLayerKind();
     }
     static void TearDownTestSuite()
     {
@@ -94,6 +96,12 @@ TEST_F(ProjectLoaderErrors, NameTheFileTheKeyAndWhatWasExpected)
         {"pattern beyond a frame number", R"([{"name": "A", "source": "seq_%s.png"}])", "{}", {}, {"only %d"}},
         {"unknown layer key", R"([{"name": "A", "source": "a.png", "opacity": 1}])", "{}", {}, {"layers[0].opacity", "unknown key"}},
         {"unknown effect key", IMAGE_LAYER, R"({"param": {}})", {}, {"effect.param", "unknown key", "\"params\""}},
+        {"curve without points", IMAGE_LAYER, R"({"params": {"Scale over Life": {"points": []}}})", {},
+         {"points", "at least one point"}},
+        {"a camera as a layer to emit from", R"([{"name": "A", "source": "a.png"}, {"name": "Cam", "camera": {}}])",
+         R"j({"params": {"Target Layer (B)": "Cam"}})j", {}, {"Target Layer (B)", "\"Cam\" is a camera layer and has no pixels"}},
+        {"a null as a layer to emit from", R"([{"name": "A", "source": "a.png"}, {"name": "N", "null": true}])",
+         R"j({"params": {"Source Layer (A)": "N"}})j", {}, {"Source Layer (A)", "null layer and has no pixels"}},
         {"override", IMAGE_LAYER, "{}", {"Transform=500"}, {"--set: Transform", "from 0 to 100"}},
         {"override without a value", IMAGE_LAYER, "{}", {"Transform"}, {"--set", "KEY=VALUE"}},
     };
@@ -112,14 +120,31 @@ TEST_F(ProjectLoaderErrors, NameTheFileTheKeyAndWhatWasExpected)
     }
 }
 
-TEST_F(ProjectLoaderErrors, BadJsonAndMissingKeys)
+TEST_F(ProjectLoaderErrors, StrictJsonText)
 {
+    const std::string deep = "{\"effect\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {R"({"composition": {"width": 8,}})", {"not valid JSON", "line 1, column 29"}},
+        {"{\"composition\": {\"width\": 8,\n  \"width\": 9, \"height\": 8}}",
+         {"composition.width", "given twice in one object, on line 1 and on line 2"}},
+        {R"({"composition": {"width": 1e309, "height": 8}})", {"composition.width", "the number 1e309 is too large"}},
+        {deep, {"effect[0][0]", "nested deeper than 256"}},
+        {R"({"composition": {"width": 8, "height": 8}} x)", {"expected the end of the file", "found 'x'"}},
+        {R"({"composition": {"width": 08, "height": 8}})", {"composition.width", "not valid JSON"}},
+        {"{\"layers\": [{\"name\": \"\xff\"}]}", {"layers[0].name", "not valid UTF-8"}},
+        {R"({"layers": [{"name": "\ud800"}]})", {"layers[0].name", "surrogate"}},
+        {"{\"layers\": [{\"name\": \"a\tb\"}]}", {"layers[0].name", "control character"}},
+        {R"({"composition": {"width": 8}})", {"composition.height: missing"}},
+    };
     ProjectFolder folder;
-    const std::string broken = folder.Write("broken.json", R"({"composition": {"width": 8,}})");
-    EXPECT_NE(Failure(*host, broken, {}).find("not valid JSON"), std::string::npos);
-    const std::string noSize = folder.Write("nosize.json", R"({"composition": {"width": 8}})");
-    EXPECT_NE(Failure(*host, noSize, {}).find("composition.height: missing"), std::string::npos);
-    EXPECT_NE(Failure(*host, (folder.dir / "none.json").string(), {}).find("cannot open"), std::string::npos);
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        const std::string message = Failure(*host, folder.Write("p.json", text), {});
+        for (const std::string& part : expected) EXPECT_NE(message.find(part), std::string::npos) << message;
+    }
+    EXPECT_NE(Failure(*host, (folder.dir / "none.json").string(), {}).find("none.json: no such project file"),
+              std::string::npos);
+    EXPECT_NE(Failure(*host, folder.dir.string(), {}).find("not a project file"), std::string::npos);
 }
 
 TEST_F(ProjectLoaderErrors, SharedNamesResolveByGroupAndIndex)

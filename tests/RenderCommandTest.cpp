@@ -229,11 +229,12 @@ TEST(RenderCommand, BadOptionsAreReportedBeforeAnythingIsWritten)
         {[](RenderCommandOptions& o) { o.output = "f_####.png", o.depth = 32; }, "PNG cannot hold 32-bit"},
         {[](RenderCommandOptions& o) { o.output = "f_####.exr"; }, "EXR cannot hold 8-bit"},
         {[](RenderCommandOptions& o) { o.output = "f_%q.png"; }, "only %d, %Nd and %0Nd"},
-        {[](RenderCommandOptions& o) { o.frame = 3; }, "frame 3 is outside the composition's frames 0-2"},
+        {[](RenderCommandOptions& o) { o.frame = 3; }, "--frame 3: expected a frame of the composition, 0-2"},
         {[](RenderCommandOptions& o) { o.frames = "2-1"; }, "the last frame comes before the first"},
         {[](RenderCommandOptions& o) { o.contactSheet = "s.jpg"; }, "expected a .png file"},
         {[](RenderCommandOptions& o) { o.sets = {"Transfrom=50"}; }, "Transform"},
         {[](RenderCommandOptions& o) { o.downsample = "0"; }, "--downsample"},
+        {[](RenderCommandOptions& o) { o.threads = 100000; }, "--threads 100000: expected a worker count from 1 to 1024"},
     };
     for (const Case& c : cases) {
         ProjectFolder folder;
@@ -243,9 +244,48 @@ TEST(RenderCommand, BadOptionsAreReportedBeforeAnythingIsWritten)
         c.set(options);
         if (!options.output.empty()) options.output = (folder.dir / options.output).string();
         std::ostringstream out, err;
-        EXPECT_EQ(RunRender(options, out, err), 1) << c.expected;
+        EXPECT_EQ(RunRender(options, out, err), 2) << c.expected;
         EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.dir), {}), 1) << "only p.json remains";
+    }
+}
+
+TEST(RenderCommand, EveryOutputPlaceIsCheckedBeforeRendering)
+{
+    struct Case {
+        const char* what;
+        const char* output;
+        const char* contactSheet;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"the project's own image", "logo.png", "", "the project reads it"},
+        {"the project's sequence", "seq_####.png", "", "the project reads it"},
+        {"a read-only file", "done_####.png", "", "done_0001.png': the file is read-only"},
+        {"a contact sheet under a file", "f_####.png", "logo.png/sheet.png", "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFolder folder;
+        folder.WriteImage<uint8_t>("logo.png", 2, 2, 4, OIIO::TypeDesc::UINT8, std::vector<uint8_t>(16, 200));
+        for (const char* name : {"seq_0000.png", "seq_0001.png", "done_0001.png"})
+            folder.WriteImage<uint8_t>(name, 2, 2, 4, OIIO::TypeDesc::UINT8, std::vector<uint8_t>(16, 100));
+        std::filesystem::permissions(folder.dir / "done_0001.png", std::filesystem::perms::owner_read |
+                                                                       std::filesystem::perms::group_read);
+        RenderCommandOptions options;
+        options.project = folder.Write("p.json", R"j({"composition": {"width": 8, "height": 8, "duration": 0.1},
+            "layers": [{"name": "Logo", "source": "logo.png"}, {"name": "Seq", "source": "seq_%04d.png"}],
+            "effect": {"layer": "Logo", "params": {"Source Layer (A)": "Logo", "Target Layer (B)": "Seq"}}})j");
+        options.pluginPath = MORVIX_TEST_PLUGIN;
+        options.frames = "0-1";
+        options.output = (folder.dir / c.output).string();
+        if (*c.contactSheet) options.contactSheet = (folder.dir / c.contactSheet).string();
+        const auto before = std::filesystem::last_write_time(folder.dir / "logo.png");
+        std::ostringstream out, err;
+        EXPECT_EQ(RunRender(options, out, err), 1);
+        EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.dir), {}), 5) << "nothing was written";
+        EXPECT_EQ(std::filesystem::last_write_time(folder.dir / "logo.png"), before);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "app/commands/ParticlesCommand.h"
-#include <omp.h>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include "app/CommandStatus.h"
 #include "app/PluginPath.h"
+#include "app/Warnings.h"
+#include "app/WorkerThreads.h"
 #include "app/host/HostError.h"
 #include "app/host/HostServices.h"
 #include "app/movie/MovieLayer.h"
@@ -88,8 +90,7 @@ std::string ParticlesCsv(const ParticlesOptions& options, Host& host)
     RenderOptions render;
     render.format = PixelFormatForDepth(options.depth);
     render.downsample = ParseDownsample(options.downsample);
-    if (options.threads < 0) throw ProjectError("--threads", std::to_string(options.threads), "expected 1 or more");
-    if (options.threads > 0) omp_set_num_threads(options.threads);
+    UseWorkerThreads(options.threads);
 
     RegisterCameraLayerKind();  // the particles ignore cameras, but projects made to render hold them
     StartPlugin(host, options.pluginPath);
@@ -111,35 +112,30 @@ std::string ParticlesCsv(const ParticlesOptions& options, Host& host)
 
 int RunParticles(const ParticlesOptions& options, std::ostream& out, std::ostream& err)
 {
+    WarningStream warnings(err);
     Host host;
     std::string csv;
-    try {
+    const int status = RunReported(err, [&]() {
         csv = ParticlesCsv(options, host);
         ShutDownPlugin(host);
-    } catch (const std::exception& error) {
-        err << "morvix particles: " << error.what() << "\n";
-        return 1;
-    }
-    out << csv;
-    return 0;
+    });
+    if (status == EXIT_STATUS_SUCCESS) out << csv;
+    return status;
 }
 
 void AddParticlesCommand(CLI::App& app)
 {
     auto options = std::make_shared<ParticlesOptions>();
     options->pluginPath = DefaultPluginPath();
-    CLI::App* cmd = app.add_subcommand("particles", "Build one frame's particles of a project and print them as CSV");
+    CLI::App* cmd = AddCommand(app, "particles", "Build one frame's particles of a project and print them as CSV");
     cmd->add_option("PROJECT", options->projectPath, "Project file (JSON)")->required();
     auto* frame = cmd->add_option("--frame", options->frame, "Frame number, from 0 (default 0)");
     cmd->add_option("--time", options->seconds, "Time in seconds instead of a frame")->excludes(frame);
     cmd->add_option("--set", options->sets, "Set a parameter as the project would: --set Transform=50");
     cmd->add_option("--downsample", options->downsample, "Render at 1/N of the size: N or X,Y")->capture_default_str();
     cmd->add_option("--depth", options->depth, "Pixel depth of the layers: 8, 16 or 32")->capture_default_str();
-    cmd->add_option("--threads", options->threads, "Worker threads (default: all)");
+    AddThreadsOption(*cmd, options->threads);
     cmd->add_flag("--trails", options->trails, "Add each particle's trail points as a last column");
     cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
-    cmd->callback([options]() {
-        int status = RunParticles(*options, std::cout, std::cerr);
-        if (status) throw CLI::RuntimeError(status);
-    });
+    cmd->callback([options]() { EndCommand(RunParticles(*options, std::cout, std::cerr)); });
 }

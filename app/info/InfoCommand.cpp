@@ -1,5 +1,6 @@
 #include "app/info/InfoCommand.h"
 #include <iostream>
+#include "app/CommandStatus.h"
 #include "app/PluginPath.h"
 #include "app/host/HostError.h"
 #include "app/info/PluginInfo.h"
@@ -7,37 +8,28 @@
 int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err)
 {
     Host host;
-    try {
+    nlohmann::ordered_json info;
+    const int status = RunReported(err, [&]() {
         StartPlugin(host, options.pluginPath);
         About(host);
-        nlohmann::ordered_json info = PluginInfoJson(host);
-        ShutDownPlugin(host);
-        if (options.json)
-            out << info.dump(2) << "\n";
-        else
-            out << PluginInfoText(info);
-        return 0;
-    } catch (const HostError& error) {
-        err << "morvix info: " << error.what() << "\n";
-    }
-    try {
-        ShutDownPlugin(host);
-    } catch (const HostError& error) {
-        err << "morvix info: " << error.what() << "\n";
-    }
-    return 1;
+        info = PluginInfoJson(host);
+    });
+    const int shutDown = RunReported(err, [&]() { ShutDownPlugin(host); });
+    if (status != EXIT_STATUS_SUCCESS || shutDown != EXIT_STATUS_SUCCESS) return status ? status : shutDown;
+    if (options.json)
+        out << info.dump(2) << "\n";
+    else
+        out << PluginInfoText(info);
+    return EXIT_STATUS_SUCCESS;
 }
 
 void AddInfoCommand(CLI::App& app)
 {
     auto options = std::make_shared<InfoOptions>();
     options->pluginPath = DefaultPluginPath();
-    CLI::App* info = app.add_subcommand("info", "Load the plug-in and describe it: identity, about text, "
+    CLI::App* info = AddCommand(app, "info", "Load the plug-in and describe it: identity, about text, "
                                                 "property list and parameters");
     info->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
     info->add_flag("--json", options->json, "Print one JSON object instead of text");
-    info->callback([options]() {
-        int status = RunInfo(*options, std::cout, std::cerr);
-        if (status) throw CLI::RuntimeError(status);
-    });
+    info->callback([options]() { EndCommand(RunInfo(*options, std::cout, std::cerr)); });
 }

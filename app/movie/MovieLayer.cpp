@@ -41,6 +41,7 @@ struct MovieFacts {
 
 MovieFacts ReadMovieFacts(const std::string& path, const JsonPlace& place)
 {
+    RequireRegularFile(path);
     auto in = OIIO::ImageInput::open(path);
     if (!in) place.Fail("cannot read the movie " + path + ": " + OIIO::geterror());
     MovieFacts facts{in->spec().get_int_attribute("oiio:subimages", 0), 0.0};
@@ -88,6 +89,7 @@ ProjectLayer LoadMovie(const nlohmann::json& entry, const LayerContext& context)
 
     ProjectLayer layer;
     layer.kind = "movie";
+    layer.files = {movie->path};
     layer.width = first->width;
     layer.height = first->height;
     if (movie->count > 1)

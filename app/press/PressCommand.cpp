@@ -1,6 +1,8 @@
 #include "app/press/PressCommand.h"
 #include <iostream>
+#include "app/CommandStatus.h"
 #include "app/PluginPath.h"
+#include "app/Warnings.h"
 #include "app/movie/MovieLayer.h"
 #include "app/press/PressButton.h"
 #include "app/project/ProjectSave.h"
@@ -24,15 +26,14 @@ std::vector<std::string> Press(const PressOptions& options, Host& host)
 
 int RunPress(const PressOptions& options, std::ostream& out, std::ostream& err)
 {
+    WarningStream warnings(err);
     Host host;
     std::vector<std::string> changes;
-    try {
+    const int status = RunReported(err, [&]() {
         changes = Press(options, host);
         ShutDownPlugin(host);
-    } catch (const std::exception& error) {
-        err << "morvix press: " << error.what() << "\n";
-        return 1;
-    }
+    });
+    if (status != EXIT_STATUS_SUCCESS) return status;
     if (!options.savePath.empty()) {
         out << "saved the project with " << changes.size() << (changes.size() == 1 ? " change" : " changes") << " to "
             << options.savePath << "\n";
@@ -47,7 +48,7 @@ void AddPressCommand(CLI::App& app)
 {
     auto options = std::make_shared<PressOptions>();
     options->pluginPath = DefaultPluginPath();
-    CLI::App* cmd = app.add_subcommand(
+    CLI::App* cmd = AddCommand(app,
         "press", "Press one of the effect's buttons in a project (\"A/B Control Nulls\" creates the control nulls) "
                  "and print or save what it changed");
     cmd->add_option("PROJECT", options->projectPath, "Project file (JSON)")->required()->check(CLI::ExistingFile);
@@ -55,8 +56,5 @@ void AddPressCommand(CLI::App& app)
     cmd->add_option("--save", options->savePath,
                     "Write the edited project here (may be the project itself); without it the changes are printed");
     cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
-    cmd->callback([options]() {
-        int status = RunPress(*options, std::cout, std::cerr);
-        if (status) throw CLI::RuntimeError(status);
-    });
+    cmd->callback([options]() { EndCommand(RunPress(*options, std::cout, std::cerr)); });
 }

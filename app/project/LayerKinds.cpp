@@ -1,7 +1,9 @@
 #include "app/project/LayerKinds.h"
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include "app/Warnings.h"
 #include "app/project/NullLayer.h"
 #include "app/project/SequencePattern.h"
 #include "app/project/TimeBase.h"
@@ -25,39 +27,86 @@ std::shared_ptr<const SourceImage> ReadImageAt(const std::string& path, const Js
 ProjectLayer LoadStill(const nlohmann::json& entry, const LayerContext& context)
 {
     const JsonPlace place = context.place.Member("source");
-    auto image = ReadImageAt(ResolvePath(context.folder, RequireString(entry["source"], place)), place);
+    const std::string path = ResolvePath(context.folder, RequireString(entry["source"], place));
+    auto image = ReadImageAt(path, place);
     ProjectLayer layer;
     layer.kind = "still";
     layer.width = image->width;
     layer.height = image->height;
     layer.frames = [image](A_long, A_u_long) { return image; };
+    layer.files = {path};
     return layer;
 }
 
-// Decodes frames on demand and keeps the last few.
+// The numbers from first on (at most SEQUENCE_MAX_FRAMES of them) whose files exist, ascending,
+// found by listing the folder the pattern's files are in.
+std::vector<long> ExistingFrameNumbers(const SequencePattern& pattern, const std::string& folder, long first,
+                                       const JsonPlace& place)
+{
+    if (pattern.suffix.find('/') != std::string::npos)
+        place.Fail("the frame number must be in the file's name, not in a folder's");
+    const std::filesystem::path firstPath = ResolvePath(folder, SequenceFileName(pattern, first));
+    SequencePattern names = pattern;  // the pattern of the file names alone
+    names.prefix = pattern.prefix.substr(pattern.prefix.rfind('/') + 1);
+    std::vector<long> numbers;
+    std::error_code ec;
+    for (const auto& item : std::filesystem::directory_iterator(firstPath.parent_path(), ec)) {
+        const std::string name = item.path().filename().string();
+        if (name.size() <= names.prefix.size() + names.suffix.size() || name.rfind(names.prefix, 0) != 0 ||
+            name.compare(name.size() - names.suffix.size(), names.suffix.size(), names.suffix) != 0)
+            continue;
+        const std::string digits = name.substr(names.prefix.size(), name.size() - names.prefix.size() - names.suffix.size());
+        const size_t start = digits.find_first_not_of(' ');
+        if (start == std::string::npos || digits.size() - start > 9 ||
+            digits.find_first_not_of("0123456789", start) != std::string::npos)
+            continue;
+        const long number = std::stol(digits.substr(start));
+        if (number >= first && number - first < SEQUENCE_MAX_FRAMES && SequenceFileName(names, number) == name)
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// "15-59" or "3, 7-9, 12": the numbers from first to last that are not in present (ascending).
+std::string MissingNumbers(const std::vector<long>& present)
+{
+    std::string text;
+    for (size_t i = 1; i < present.size(); ++i) {
+        const long from = present[i - 1] + 1, to = present[i] - 1;
+        if (from > to) continue;
+        text += (text.empty() ? "" : ", ") + std::to_string(from) + (to > from ? "-" + std::to_string(to) : "");
+    }
+    return text;
+}
+
+// Decodes frames on demand and keeps the last few. A missing file in the middle shows the
+// nearest earlier file, as a sequence shown at its own rate holds each frame until the next.
 struct SequenceFiles {
     SequencePattern pattern;
     std::string folder;
     JsonPlace place;
     long firstFrame = 0;
-    long count = 0;
+    std::vector<long> numbers;  // the file numbers that exist, ascending; numbers[0] == firstFrame
+    long count = 0;             // frames from the first file to the last
     TimeBase base{};
     int width = 0, height = 0;
     std::map<long, std::shared_ptr<const SourceImage>> cache;
 
-    std::string PathOf(long k) const { return ResolvePath(folder, SequenceFileName(pattern, firstFrame + k)); }
+    std::string PathOf(long number) const { return ResolvePath(folder, SequenceFileName(pattern, number)); }
 
     std::shared_ptr<const SourceImage> Frame(long k)
     {
-        auto found = cache.find(k);
+        const long number = *(std::upper_bound(numbers.begin(), numbers.end(), firstFrame + k) - 1);
+        auto found = cache.find(number);
         if (found != cache.end()) return found->second;
         if (cache.size() >= SEQUENCE_CACHE_FRAMES) cache.erase(cache.begin());
-        const std::string path = PathOf(k);
+        const std::string path = PathOf(number);
         auto image = ReadImageAt(path, place);
         if (image->width != width || image->height != height)
             place.Fail(path + " is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
                        ", expected the sequence's size " + std::to_string(width) + " x " + std::to_string(height));
-        return cache[k] = image;
+        return cache[number] = image;
     }
 };
 
@@ -72,11 +121,17 @@ ProjectLayer LoadSequence(const nlohmann::json& entry, const LayerContext& conte
     files->base = TimeBaseFor(rate);
     if (entry.contains("firstFrame"))
         files->firstFrame = RequireWhole(entry["firstFrame"], context.place.Member("firstFrame"), 0, 999999999);
-    auto first = ReadImageAt(files->PathOf(0), files->place);
+    auto first = ReadImageAt(files->PathOf(files->firstFrame), files->place);
     files->width = first->width;
     files->height = first->height;
-    files->cache[0] = first;
-    while (files->count < SEQUENCE_MAX_FRAMES && std::filesystem::exists(files->PathOf(files->count))) ++files->count;
+    files->cache[files->firstFrame] = first;
+    files->numbers = ExistingFrameNumbers(pattern, context.folder, files->firstFrame, files->place);
+    if (files->numbers.empty() || files->numbers[0] != files->firstFrame) files->numbers.insert(files->numbers.begin(), files->firstFrame);
+    files->count = files->numbers.back() - files->firstFrame + 1;
+    const std::string missing = MissingNumbers(files->numbers);
+    if (!missing.empty())
+        Warn(files->place.file + ": " + files->place.key + ": no file for frames " + missing + " of " +
+             RequireString(entry["source"], files->place) + "; each shows the nearest earlier frame");
 
     ProjectLayer layer;
     layer.kind = "sequence";
@@ -88,6 +143,7 @@ ProjectLayer LoadSequence(const nlohmann::json& entry, const LayerContext& conte
         if (k < 0 || k >= files->count) return nullptr;
         return files->Frame(k);
     };
+    for (long number : files->numbers) layer.files.push_back(files->PathOf(number));
     return layer;
 }
 
@@ -128,8 +184,8 @@ ProjectLayer LoadSolid(const nlohmann::json& entry, const LayerContext& context)
     float rgba[4];
     for (size_t c = 0; c < 4; ++c) rgba[c] = (float)RequireNumberIn(colour[c], place.Element(c), 0.0, 1.0);
     int width = context.composition.width, height = context.composition.height;
-    if (entry.contains("width")) width = RequireWhole(entry["width"], context.place.Member("width"), 1, 30000);
-    if (entry.contains("height")) height = RequireWhole(entry["height"], context.place.Member("height"), 1, 30000);
+    if (entry.contains("width")) width = RequireWhole(entry["width"], context.place.Member("width"), 1, MAX_IMAGE_SIDE);
+    if (entry.contains("height")) height = RequireWhole(entry["height"], context.place.Member("height"), 1, MAX_IMAGE_SIDE);
     return SolidLayer(width, height, rgba);
 }
 

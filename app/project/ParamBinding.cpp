@@ -93,6 +93,10 @@ ParamKey LayerKey(const nlohmann::json& value, const JsonPlace& place, const Pro
             if (!layer.name.empty()) names.push_back(layer.name);
         place.Fail("no layer is named " + Describe(value) + "; the layers are " + (names.empty() ? "none" : Quoted(names)));
     }
+    const ProjectLayer& layer = project.layers[(size_t)key.layer];
+    if (!layer.frames)
+        place.Fail(Describe(value) + " is a " + layer.kind +
+                   " layer and has no pixels; expected a layer with pixels (an image, sequence, movie or solid)");
     return key;
 }
 

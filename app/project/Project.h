@@ -29,6 +29,7 @@ struct ProjectLayer {
     LayerFrames frames;    // empty for a layer without pixels
     A_Time sourceDuration{0, 1};  // a sequence's or movie's own length; 0 lasts as long as the composition
     std::shared_ptr<const LayerTransform> transform;  // null layers' only; expressions read it
+    std::vector<std::string> files;  // the files the layer reads, so that no output overwrites one
 };
 
 struct Project {

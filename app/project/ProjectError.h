@@ -5,7 +5,10 @@
 
 struct ProjectError : std::runtime_error {
     ProjectError(const std::string& file, const std::string& key, const std::string& what)
-        : std::runtime_error(key.empty() ? file + ": " + what : file + ": " + key + ": " + what)
+        : std::runtime_error(key.empty() ? file + ": " + what : file + ": " + key + ": " + what),
+          inCommandLine(file.rfind("--", 0) == 0)
     {
     }
+
+    bool inCommandLine;  // the "file" is an option ("--set"): the command line is wrong
 };

@@ -1,23 +1,24 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include "app/project/JsonText.h"
 #include "app/project/LayerKinds.h"
 #include "app/project/Project.h"
 #include "app/project/ProjectError.h"
+#include "app/project/TimeBase.h"
 
 namespace {
 
 nlohmann::json ParseFile(const std::string& path)
 {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw ProjectError(path, "", std::filesystem::exists(path, ec) ? "not a project file (not a regular file)"
+                                                                       : "no such project file");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw ProjectError(path, "", "cannot open the project file");
-    try {
-        return nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& bad) {
-        // The parser's message carries the line and column.
-        std::string what = bad.what();
-        const size_t cut = what.find("parse error");
-        throw ProjectError(path, "", "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));
-    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) throw ProjectError(path, "", "cannot read the project file");
+    return ParseJsonText(text, path);
 }
 
 Composition ReadComposition(const nlohmann::json& value, const JsonPlace& place)
@@ -27,10 +28,20 @@ Composition ReadComposition(const nlohmann::json& value, const JsonPlace& place)
     Composition c;
     for (const char* key : {"width", "height"})
         if (!value.contains(key)) place.Member(key).Fail("missing; expected the composition's size in pixels");
-    c.width = RequireWhole(value["width"], place.Member("width"), 1, 30000);
-    c.height = RequireWhole(value["height"], place.Member("height"), 1, 30000);
+    c.width = RequireWhole(value["width"], place.Member("width"), 1, MAX_IMAGE_SIDE);
+    c.height = RequireWhole(value["height"], place.Member("height"), 1, MAX_IMAGE_SIDE);
     if (value.contains("frameRate")) c.frameRate = RequireNumberIn(value["frameRate"], place.Member("frameRate"), 0.001, 1000.0);
-    if (value.contains("duration")) c.duration = RequireNumberIn(value["duration"], place.Member("duration"), 0.001, 86400.0);
+    // The host counts time in 32-bit units of the frame rate's time base.
+    const TimeBase base = TimeBaseFor(c.frameRate);
+    const double longest = std::min(86400.0, LongestSeconds(base));
+    if (value.contains("duration")) {
+        const JsonPlace at = place.Member("duration");
+        c.duration = RequireNumberIn(value["duration"], at, 0.001, 86400.0);
+        if (c.duration > longest)
+            at.Fail("expected at most " + FormatNumber(longest) + " seconds at " + FormatNumber(c.frameRate) +
+                    " fps: the host's times count " + std::to_string(base.timeScale) +
+                    " units a second in 32 bits, which end there");
+    }
     return c;
 }
 

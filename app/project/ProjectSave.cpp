@@ -46,10 +46,5 @@ void SaveProject(const Project& project, const std::string& path)
 {
     const std::string folder = std::filesystem::absolute(path).parent_path().string();
     const std::string text = ProjectDocument(project, folder).dump(2) + "\n";
-    WriteFileAtomically(path, [&](const std::string& temporary) {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) throw std::runtime_error("cannot write '" + path + "'");
-    });
+    WriteFileAtomically(path, [&](TemporaryFile& file) { file.Write(text.data(), text.size()); });
 }

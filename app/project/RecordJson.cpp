@@ -65,6 +65,7 @@ std::vector<uint8_t> CurveFromJson(const nlohmann::json& value, const JsonPlace&
     if (!value.contains("points")) return ToBytes(c);
     const JsonPlace at = place.Member("points");
     const nlohmann::json& points = RequireSortedRows(value["points"], at, 2, CURVE_MAX_POINTS, "[x, y]");
+    if (points.empty()) at.Fail("expected at least one point [x, y]; a curve without points draws nothing");
     const float top = c.top;
     const int32_t tag = c.tag;
     c = CurveRecord{};  // unused entries and both spare arrays are stored as 0

@@ -1,6 +1,9 @@
 #include "app/project/SourceImage.h"
 #include <OpenImageIO/imageio.h>
 #include <cmath>
+#include <filesystem>
+#include "app/MemoryCheck.h"
+#include "app/Warnings.h"
 #include "app/project/ProjectError.h"
 
 namespace {
@@ -57,19 +60,59 @@ void ToArgb(const std::vector<float>& in, int n, int alphaChannel, float white, 
     }
 }
 
+// Non-finite values (a damaged float file) become 0; returns how many there were.
+size_t MakeFinite(std::vector<float>& values)
+{
+    size_t count = 0;
+    for (float& v : values)
+        if (!std::isfinite(v)) {
+            v = 0.0f;
+            ++count;
+        }
+    return count;
+}
+
+void CheckSize(const std::string& path, const OIIO::ImageSpec& spec)
+{
+    const std::string size = std::to_string(spec.width) + " x " + std::to_string(spec.height);
+    if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1) throw ProjectError(path, "", "the image has no pixels");
+    if (spec.width > MAX_IMAGE_SIDE || spec.height > MAX_IMAGE_SIDE)
+        throw ProjectError(path, "", "the image is " + size + " pixels; at most " + std::to_string(MAX_IMAGE_SIDE) +
+                                         " x " + std::to_string(MAX_IMAGE_SIDE) + " are read");
+    // The file's values, their float copy and the four-channel pixels, at once.
+    const uint64_t pixels = (uint64_t)spec.width * (uint64_t)spec.height;
+    const uint64_t bytes = pixels * ((uint64_t)spec.nchannels * (4 + spec.format.size()) + 16);
+    try {
+        CheckMemory("the " + size + " image", bytes);
+    } catch (const std::runtime_error& error) {
+        throw ProjectError(path, "", error.what());
+    }
+}
+
 }  // namespace
+
+void RequireRegularFile(const std::string& path)
+{
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (status.type() == std::filesystem::file_type::regular) return;
+    if (status.type() == std::filesystem::file_type::not_found) throw ProjectError(path, "", "no such file");
+    throw ProjectError(path, "", std::string("not a regular file (") +
+                                     (status.type() == std::filesystem::file_type::directory ? "a folder" : "a device or pipe") +
+                                     "); expected an image file");
+}
 
 SourceImage ReadSourceImage(const std::string& path, int subimage)
 {
     OIIO::ImageSpec config;
     config.attribute("oiio:UnassociatedAlpha", 1);  // ask for straight colour where the file stores it
+    RequireRegularFile(path);
     auto in = OIIO::ImageInput::open(path, &config);
     if (!in) throw ProjectError(path, "", "cannot read the image: " + OIIO::geterror());
     if (subimage != 0 && !in->seek_subimage(subimage, 0))
         throw ProjectError(path, "", "the file has no frame " + std::to_string(subimage));
     const OIIO::ImageSpec& spec = in->spec();
-    if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1)
-        throw ProjectError(path, "", "the image has no pixels");
+    CheckSize(path, spec);
     const OIIO::TypeDesc type = ReadType(spec);
     const int n = spec.nchannels;
     std::vector<float> raw((size_t)spec.width * (size_t)spec.height * (size_t)n);
@@ -83,6 +126,8 @@ SourceImage ReadSourceImage(const std::string& path, int subimage)
             raw[i] = type == OIIO::TypeDesc::UINT8 ? (float)bytes[i] : (float)((const uint16_t*)bytes.data())[i];
     }
     if (!ok) throw ProjectError(path, "", "cannot read the image: " + in->geterror());
+    if (const size_t bad = MakeFinite(raw))
+        Warn(path + ": " + std::to_string(bad) + " values are NaN or infinite; they are read as 0");
 
     SourceImage image;
     image.width = spec.width;
@@ -97,6 +142,8 @@ SourceImage ReadSourceImage(const std::string& path, int subimage)
 
 SourceImage SolidImage(int width, int height, const float rgba[4])
 {
+    CheckMemory("a " + std::to_string(width) + " x " + std::to_string(height) + " solid layer",
+                (uint64_t)width * (uint64_t)height * 4 * sizeof(float));
     SourceImage image;
     image.width = width;
     image.height = height;

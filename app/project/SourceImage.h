@@ -10,9 +10,17 @@ struct SourceImage {
     std::vector<float> pixels;  // alpha, red, green, blue per pixel, rows from the top, in file units
 };
 
+// The largest width and height of an image, a layer or a composition.
+constexpr int MAX_IMAGE_SIDE = 30000;
+
+// Throws ProjectError naming the path unless it is a regular file (or a link to one): a
+// folder, a device or a pipe would never end as an image.
+void RequireRegularFile(const std::string& path);
+
 // Reads any image OpenImageIO reads (subimage n of a file holding several: a movie's frame n).
 // Grey becomes red = green = blue, a missing alpha is opaque, and premultiplied files are
-// unpremultiplied. Throws ProjectError naming the path.
+// unpremultiplied. NaN and infinite values become 0, with a warning. Refuses, before decoding,
+// images larger than MAX_IMAGE_SIDE or the memory available. Throws ProjectError naming the path.
 SourceImage ReadSourceImage(const std::string& path, int subimage = 0);
 
 // A width x height image of one colour, channels 0 to 1 in the order red, green, blue, alpha.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
+#include <OpenImageIO/filesystem.h>
 #include "app/AtomicFile.h"
 
 namespace {
@@ -46,11 +47,17 @@ uint16_t Scale16(uint16_t v)
     return (uint16_t)((clamped * 65535u + 16384u) / 32768u);
 }
 
-void WriteWith(OIIO::ImageOutput& out, const std::string& file, const OIIO::ImageSpec& spec, const void* pixels,
-               const std::string& path)
+// The file's bytes as the image library encodes them, kept in memory so that every byte reaches
+// the disk through one checked write.
+std::vector<unsigned char> EncodeImage(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels)
 {
-    if (!out.open(file, spec) || !out.write_image(spec.format, pixels) || !out.close())
-        throw std::runtime_error("cannot write '" + path + "': " + out.geterror());
+    std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(path);
+    if (!out) throw std::runtime_error("cannot write '" + path + "': " + OIIO::geterror());
+    std::vector<unsigned char> bytes;
+    OIIO::Filesystem::IOVecOutput memory(bytes);
+    if (!out->set_ioproxy(&memory) || !out->open(path, spec) || !out->write_image(spec.format, pixels) || !out->close())
+        throw std::runtime_error("cannot write '" + path + "': " + out->geterror());
+    return bytes;
 }
 
 }  // namespace
@@ -111,13 +118,16 @@ void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int dept
 void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels)
 {
     const OutputFormat& format = OutputFormatOf(path);
-    const std::string target = std::filesystem::absolute(path).string();
-
     OIIO::ImageSpec fileSpec = spec;
     // Colour is straight unless the format stores it premultiplied; without this attribute
     // the writers would divide straight colour by alpha a second time.
     if (!format.premultiplied) fileSpec.attribute("oiio:UnassociatedAlpha", 1);
-    std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(target);
-    if (!out) throw std::runtime_error("cannot write '" + path + "': " + OIIO::geterror());
-    WriteFileAtomically(path, [&](const std::string& temporary) { WriteWith(*out, temporary, fileSpec, pixels, path); });
+    // The values are the inputs' own display-referred ones; PNG says so in its sRGB chunk.
+    // (The TIFF writer cannot tag them when it writes to memory, and EXR has no such tag.)
+    if (std::string(format.name) == "PNG") fileSpec.attribute("oiio:ColorSpace", "sRGB");
+    // A fixed time of writing (the epoch) in place of the clock's, so the same pixels give the
+    // same bytes.
+    fileSpec.attribute("DateTime", "1970:01:01 00:00:00");
+    const std::vector<unsigned char> bytes = EncodeImage(path, fileSpec, pixels);
+    WriteFileAtomically(path, [&](TemporaryFile& file) { file.Write(bytes.data(), bytes.size()); });
 }

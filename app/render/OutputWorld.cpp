@@ -3,7 +3,6 @@
 #include "app/project/LayerBuffer.h"
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -12,14 +11,36 @@ const unsigned char* RowStart(const OutputWorld& output, int y)
     return static_cast<const unsigned char*>(output.world.data) + (size_t)y * (size_t)output.world.rowbytes;
 }
 
+bool IsSentinel(float v)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits == OUTPUT_SENTINEL_FLOAT_BITS;
+}
+
+float SentinelFloat()
+{
+    float v;
+    std::memcpy(&v, &OUTPUT_SENTINEL_FLOAT_BITS, sizeof v);
+    return v;
+}
+
+// Calls visit(channel, isAlpha) for every channel of every pixel, rows from the top.
+template <typename Channel, typename Visit>
+void ForEachChannel(const OutputWorld& output, Visit visit)
+{
+    for (int y = 0; y < output.world.height; ++y) {
+        Channel* row = reinterpret_cast<Channel*>(static_cast<unsigned char*>(output.world.data) +
+                                                  (size_t)y * (size_t)output.world.rowbytes);
+        for (long i = 0; i < (long)output.world.width * 4; ++i) visit(row[i], i % 4 == 0);
+    }
+}
+
 template <typename Channel, typename Bad>
 long CountBadChannels(const OutputWorld& output, Bad bad)
 {
     long count = 0;
-    for (int y = 0; y < output.world.height; ++y) {
-        const Channel* row = reinterpret_cast<const Channel*>(RowStart(output, y));
-        for (long i = 0; i < (long)output.world.width * 4; ++i) count += bad(row[i]) ? 1 : 0;
-    }
+    ForEachChannel<const Channel>(output, [&](Channel v, bool) { count += bad(v) ? 1 : 0; });
     return count;
 }
 
@@ -52,7 +73,7 @@ OutputWorld MakeOutputWorld(int width, int height, PF_PixelFormat format)
     if (format == PF_PixelFormat_ARGB128)
         for (int y = 0; y < height; ++y) {
             float* row = reinterpret_cast<float*>(static_cast<unsigned char*>(output.world.data) + (size_t)y * rowbytes);
-            std::fill(row, row + (size_t)width * 4, std::numeric_limits<float>::quiet_NaN());
+            std::fill(row, row + (size_t)width * 4, SentinelFloat());
         }
     return output;
 }
@@ -62,7 +83,7 @@ std::vector<std::string> OutputWorldFaults(const OutputWorld& output)
     std::vector<std::string> faults;
     long unwritten = 0;
     if (output.format == PF_PixelFormat_ARGB128)
-        unwritten = CountBadChannels<float>(output, [](float v) { return std::isnan(v); });
+        unwritten = CountBadChannels<float>(output, IsSentinel);
     else if (output.format == PF_PixelFormat_ARGB64)
         unwritten = CountBadChannels<uint16_t>(output, [](uint16_t v) { return v > PF_MAX_CHAN16; });
     if (unwritten > 0)
@@ -71,4 +92,28 @@ std::vector<std::string> OutputWorldFaults(const OutputWorld& output)
     if (padding > 0)
         faults.push_back(std::to_string(padding) + " bytes beyond the rows' last pixels were overwritten");
     return faults;
+}
+
+long MakeOutputFinite(OutputWorld& output)
+{
+    long count = 0;
+    if (output.format != PF_PixelFormat_ARGB128) return 0;
+    ForEachChannel<float>(output, [&](float& v, bool) {
+        if (std::isfinite(v)) return;
+        v = 0.0f;
+        ++count;
+    });
+    return count;
+}
+
+bool AnyVisiblePixel(const OutputWorld& output)
+{
+    bool visible = false;
+    if (output.format == PF_PixelFormat_ARGB128)
+        ForEachChannel<const float>(output, [&](float v, bool alpha) { visible = visible || (alpha && v > 0.0f); });
+    else if (output.format == PF_PixelFormat_ARGB64)
+        ForEachChannel<const uint16_t>(output, [&](uint16_t v, bool alpha) { visible = visible || (alpha && v > 0); });
+    else
+        ForEachChannel<const uint8_t>(output, [&](uint8_t v, bool alpha) { visible = visible || (alpha && v > 0); });
+    return visible;
 }

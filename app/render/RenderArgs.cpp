@@ -1,7 +1,7 @@
 // The render command's --frames value.
 #include "app/render/RenderArgs.h"
 #include <charconv>
-#include <stdexcept>
+#include "app/CommandStatus.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ int FrameNumber(const std::string& text, const std::string& whole)
 {
     int value = 0;
     if (!ParseWhole(text, 0, 1 << 30, value))
-        throw std::invalid_argument("bad frame range '" + whole +
+        throw UsageError("bad frame range '" + whole +
                                     "': expected a frame number N or a range A-B of frame numbers >= 0");
     return value;
 }
@@ -32,6 +32,6 @@ FrameRange ParseFrameRange(const std::string& text)
     }
     FrameRange range{FrameNumber(text.substr(0, dash), text), FrameNumber(text.substr(dash + 1), text)};
     if (range.last < range.first)
-        throw std::invalid_argument("bad frame range '" + text + "': the last frame comes before the first");
+        throw UsageError("bad frame range '" + text + "': the last frame comes before the first");
     return range;
 }

@@ -6,5 +6,5 @@ struct FrameRange {
     int first, last;  // inclusive
 };
 
-// "A-B" or "N": throws std::invalid_argument naming the text and the expected form.
+// "A-B" or "N": throws UsageError naming the text and the expected form.
 FrameRange ParseFrameRange(const std::string& text);

@@ -2,13 +2,14 @@
 #pragma once
 #include <CLI/CLI.hpp>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 struct RenderCommandOptions {
     std::string project;
     std::string pluginPath;
-    int frame = -1;              // --frame N
+    std::optional<int> frame;    // --frame N
     std::string frames;          // --frames A-B
     std::string output;          // -o PATTERN; empty: the project's name and frame number beside it
     int depth = 8;

@@ -1,5 +1,6 @@
 // The host's side of PF_Cmd_RENDER for a project.
 #include "app/render/RenderHost.h"
+#include "app/Warnings.h"
 #include "app/host/HostError.h"
 #include "app/render/RenderSuites.h"
 
@@ -37,5 +38,8 @@ OutputWorld RenderProjectFrame(ProjectSession& session, A_long frame, const Rend
         for (const std::string& fault : faults) message += "\n  " + fault;
         throw HostError(message);
     }
+    if (const long bad = MakeOutputFinite(output))
+        Warn(what + ": the effect computed " + std::to_string(bad) +
+             " channels that are NaN or infinite (from damaged values); they are written as 0");
     return output;
 }

@@ -1,0 +1,10 @@
+// Refusing work that cannot fit in memory before starting it, instead of failing half-way.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Bytes the system can give this process now (the kernel's estimate of available memory).
+uint64_t AvailableMemory();
+// Throws std::runtime_error "not enough memory for <what>: needs N GB, M GB available" when
+// bytes exceed available.
+void CheckMemory(const std::string& what, uint64_t bytes, uint64_t available = AvailableMemory());
