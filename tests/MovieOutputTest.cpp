@@ -5,10 +5,11 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <OpenImageIO/imageio.h>
-#include "app/render/RenderCommand.h"
+#include "app/output/RenderCommand.h"
 #include "tests/ProjectFixture.h"
 
 namespace fs = std::filesystem;
+using namespace hostapp;
 
 namespace {
 

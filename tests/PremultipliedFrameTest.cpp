@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include "app/output/PremultipliedFrame.h"
 #include "app/project/FrameCall.h"
-#include "app/render/OutputWorld.h"
+#include "app/output/OutputWorld.h"
 #include "raster/PixelTraits.h"
 
 using namespace hostapp;

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
-#include "app/render/RenderHost.h"
+#include "app/output/RenderHost.h"
 
 namespace hostapp {
 

@@ -4,7 +4,7 @@
 #include <vector>
 #include "app/output/PremultipliedFrame.h"
 #include "app/project/FrameCall.h"
-#include "app/render/OutputWorld.h"
+#include "app/output/OutputWorld.h"
 
 namespace hostapp {
 

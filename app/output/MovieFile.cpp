@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "app/render/OutputFile.h"
+#include "app/output/OutputFile.h"
 
 extern char** environ;
 
