@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace hostapp {
+
 namespace {
 
 // Every TemporaryFile not yet committed or removed, for the interruption watcher.
@@ -120,3 +122,5 @@ void WatchInterruptions()
         RemoveTemporaries(signal);
     }).detach();
 }
+
+}  // namespace hostapp

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace hostapp {
+
 // A new file beside a target ("folder/.name.XXXXXX") that replaces the target on Commit and is
 // removed otherwise: when destroyed, or on SIGINT / SIGTERM once WatchInterruptions runs.
 class TemporaryFile {
@@ -36,3 +38,5 @@ void WriteFileAtomically(const std::string& path, const std::function<void(Tempo
 // From now on SIGINT and SIGTERM remove every live TemporaryFile and then end the process as
 // the signal does (a shell reports 130 or 143). Call at the start of main, before any thread.
 void WatchInterruptions();
+
+}  // namespace hostapp

@@ -2,6 +2,8 @@
 #include <iostream>
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 // Carries a subcommand's status out of its callback, past the parser.
@@ -27,7 +29,7 @@ int RunReported(std::ostream& err, const std::function<void()>& body)
     try {
         body();
         return EXIT_STATUS_SUCCESS;
-    } catch (const UsageError& error) {
+    } catch (const std::invalid_argument& error) {
         err << MESSAGE_PREFIX << error.what() << "\n";
         return EXIT_STATUS_USAGE;
     } catch (const ProjectError& error) {
@@ -59,3 +61,5 @@ void EndCommand(int status)
 {
     if (status != EXIT_STATUS_SUCCESS) throw CommandEnded{status};
 }
+
+}  // namespace hostapp

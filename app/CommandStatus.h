@@ -6,11 +6,14 @@
 #include <string>
 #include <CLI/CLI.hpp>
 
+namespace hostapp {
+
 constexpr int EXIT_STATUS_SUCCESS = 0;
 constexpr int EXIT_STATUS_FAILED = 1;  // the command ran and failed: a bad project, an unwritable file
 constexpr int EXIT_STATUS_USAGE = 2;   // the command line itself is wrong
 
-// A wrong argument or option value, found after the command line was parsed.
+// A wrong argument or option value, found after the command line was parsed. Checks of option
+// values throw it or std::invalid_argument; both end the command with EXIT_STATUS_USAGE.
 struct UsageError : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
@@ -25,7 +28,7 @@ extern const char* const EXIT_STATUS_HELP;
 CLI::App* AddCommand(CLI::App& app, const std::string& name, const std::string& description);
 
 // Runs body and returns its exit status: 0, or after printing "morvix: <what>" on err, 2 for
-// a UsageError or an option's ProjectError and 1 for any other exception.
+// a std::invalid_argument (a UsageError) or an option's ProjectError, 1 for any other exception.
 int RunReported(std::ostream& err, const std::function<void()>& body);
 
 // Parses the command line and runs the chosen subcommand; returns the exit status. Parse errors
@@ -34,3 +37,5 @@ int RunCommandLine(CLI::App& app, int argc, char** argv);
 
 // The status a subcommand's callback reports to RunCommandLine.
 void EndCommand(int status);
+
+}  // namespace hostapp

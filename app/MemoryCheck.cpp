@@ -1,8 +1,12 @@
 #include "app/MemoryCheck.h"
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
+
+namespace hostapp {
 
 namespace {
 
@@ -13,17 +17,31 @@ std::string Gigabytes(uint64_t bytes)
     return text;
 }
 
+// What the system has free, by the kernel's estimate.
+uint64_t SystemAvailable()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key, unit;
+    uint64_t kilobytes = 0;
+    while (meminfo >> key >> kilobytes >> unit)
+        if (key == "MemAvailable:") return kilobytes * 1024;
+    return (uint64_t)sysconf(_SC_AVPHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
+}
+
 }  // namespace
 
 uint64_t AvailableMemory()
 {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    uint64_t kilobytes = 0;
-    std::string unit;
-    while (meminfo >> key >> kilobytes >> unit)
-        if (key == "MemAvailable:") return kilobytes * 1024;
-    return (uint64_t)sysconf(_SC_AVPHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
+    uint64_t available = SystemAvailable();
+    // A limit on the process's address space (ulimit -v) leaves only what is not yet mapped.
+    rlimit space{};
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const uint64_t mapped = pages * (uint64_t)sysconf(_SC_PAGESIZE);
+        available = std::min<uint64_t>(available, space.rlim_cur > mapped ? space.rlim_cur - mapped : 0);
+    }
+    return available;
 }
 
 void CheckMemory(const std::string& what, uint64_t bytes, uint64_t available)
@@ -32,3 +50,5 @@ void CheckMemory(const std::string& what, uint64_t bytes, uint64_t available)
         throw std::runtime_error("not enough memory for " + what + ": needs " + Gigabytes(bytes) + ", " +
                                  Gigabytes(available) + " available");
 }
+
+}  // namespace hostapp

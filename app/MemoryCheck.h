@@ -3,8 +3,13 @@
 #include <cstdint>
 #include <string>
 
-// Bytes the system can give this process now (the kernel's estimate of available memory).
+namespace hostapp {
+
+// Bytes the system can give this process now: the kernel's estimate of available memory, and
+// no more than a limit on the address space leaves.
 uint64_t AvailableMemory();
 // Throws std::runtime_error "not enough memory for <what>: needs N GB, M GB available" when
 // bytes exceed available.
 void CheckMemory(const std::string& what, uint64_t bytes, uint64_t available = AvailableMemory());
+
+}  // namespace hostapp

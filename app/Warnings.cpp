@@ -4,6 +4,8 @@
 #include <set>
 #include "app/CommandStatus.h"
 
+namespace hostapp {
+
 namespace {
 
 std::mutex g_warningLock;
@@ -34,3 +36,5 @@ WarningStream::~WarningStream()
     g_warningStream = previous;
     g_warningsGiven.clear();
 }
+
+}  // namespace hostapp

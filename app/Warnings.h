@@ -3,6 +3,8 @@
 #include <ostream>
 #include <string>
 
+namespace hostapp {
+
 // Prints "morvix: warning: <message>" on the current warning stream (stderr unless a
 // WarningStream is alive), each distinct message once. Safe from any thread.
 void Warn(const std::string& message);
@@ -17,3 +19,5 @@ struct WarningStream {
 private:
     std::ostream* previous;
 };
+
+}  // namespace hostapp

@@ -3,6 +3,8 @@
 #include <string>
 #include "app/CommandStatus.h"
 
+namespace hostapp {
+
 void AddThreadsOption(CLI::App& command, int& threads)
 {
     command.add_option("--threads", threads, "Worker threads, 1 to " + std::to_string(MAX_WORKER_THREADS) +
@@ -17,3 +19,5 @@ void UseWorkerThreads(int threads)
                          std::to_string(MAX_WORKER_THREADS));
     if (threads > 0) omp_set_num_threads(threads);
 }
+
+}  // namespace hostapp

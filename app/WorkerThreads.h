@@ -2,6 +2,8 @@
 #pragma once
 #include <CLI/CLI.hpp>
 
+namespace hostapp {
+
 // More workers than this gain nothing on any machine and exhaust the parallel runtime.
 constexpr int MAX_WORKER_THREADS = 1024;
 
@@ -10,3 +12,5 @@ void AddThreadsOption(CLI::App& command, int& threads);
 // Sets the parallel loops' worker count; 0 keeps the runtime's default. Throws UsageError
 // naming --threads outside 0 to MAX_WORKER_THREADS.
 void UseWorkerThreads(int threads);
+
+}  // namespace hostapp

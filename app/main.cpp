@@ -2,13 +2,14 @@
 #include <CLI/CLI.hpp>
 #include "app/AtomicFile.h"
 #include "app/CommandStatus.h"
-#include "app/commands/ParticlesCommand.h"
+#include "app/cli/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
+#include "app/output/RenderCommand.h"
 #include "app/press/PressCommand.h"
-#include "app/render/RenderCommand.h"
 
 int main(int argc, char** argv)
 {
+    using namespace hostapp;
     WatchInterruptions();
     CLI::App app{"Morvix: runs the particle-effect plug-in outside a compositing host"};
     app.set_version_flag("--version", std::string("morvix ") + MORVIX_VERSION);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <OpenImageIO/imageio.h>
-#include "app/render/ContactSheet.h"
-#include "app/render/OutputWorld.h"
+#include "app/output/ContactSheet.h"
+#include "app/output/OutputWorld.h"
+
+using namespace hostapp;
 
 TEST(ContactSheet, GridHoldsEveryKthFrameInANearSquareGrid)
 {
@@ -33,9 +35,23 @@ TEST(ContactSheet, GridHoldsEveryKthFrameInANearSquareGrid)
     }
 }
 
+TEST(ContactSheet, TheFirstAndTheLastFrameAreAlwaysShown)
+{
+    for (int frames : {1, 7, 31, 90, 1000}) {
+        std::vector<int> list;
+        for (int f = 0; f < frames; ++f) list.push_back(100 + f);
+        const ContactSheet sheet = StartContactSheet(list, 40, 20);
+        int shown = 0;
+        for (int f : list) shown += ContactSheetWants(sheet, f);
+        EXPECT_EQ(shown, sheet.layout.count) << frames;
+        EXPECT_TRUE(ContactSheetWants(sheet, list.front())) << frames;
+        EXPECT_TRUE(ContactSheetWants(sheet, list.back())) << frames;
+    }
+}
+
 TEST(ContactSheet, ThumbnailsShowTheFramesWithTheirNumbers)
 {
-    ContactSheet sheet = StartContactSheet({10, 13}, 40, 20);
+    ContactSheet sheet = StartContactSheet({10, 11, 12, 13}, 40, 20);
     ASSERT_EQ(sheet.layout.columns, 2);
     OutputWorld frame = MakeOutputWorld(40, 20, PF_PixelFormat_ARGB32);
     for (int y = 0; y < 20; ++y)

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <OpenImageIO/imageio.h>
-#include "app/render/FramePattern.h"
-#include "app/render/OutputFile.h"
+#include "app/output/FramePattern.h"
+#include "app/output/OutputFile.h"
+#include "app/output/OutputWorld.h"
 #include "app/project/FrameCall.h"
-#include "app/render/OutputWorld.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace fs = std::filesystem;
 
@@ -90,7 +94,7 @@ TEST(OutputFile, RefusesADepthTheFormatCannotHoldAndWritesNothing)
         }
         EXPECT_FALSE(fs::exists(path));
     }
-    EXPECT_THROW(CheckOutputDepth("frame.jpg", 8), std::runtime_error);
+    EXPECT_THROW(CheckOutputDepth("frame.bmp", 8), std::runtime_error);
 }
 
 TEST(OutputFile, FailedWriteLeavesNoFileBehind)
@@ -137,4 +141,31 @@ TEST(OutputFile, WorldFaultsShowUnwrittenPixelsAndPadding)
     for (int y = 0; y < 2; ++y) std::memset(static_cast<char*>(out.world.data) + y * out.world.rowbytes, 0, 12);
     EXPECT_TRUE(OutputWorldFaults(out).empty());
     EXPECT_GT(out.world.rowbytes, 3 * 4);
+}
+
+TEST(OutputFile, AComputedNaNIsNoUnwrittenPixelAndIsWrittenAsZero)
+{
+    OutputWorld out = MakeOutputWorld(2, 1, PF_PixelFormat_ARGB128);
+    float* pixels = static_cast<float*>(out.world.data);
+    std::fill(pixels, pixels + 8, 0.5f);
+    pixels[1] = std::numeric_limits<float>::quiet_NaN();  // what 0/0 in the effect gives
+    pixels[6] = -std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(OutputWorldFaults(out).empty()) << "only the host's own sentinel means unwritten";
+    EXPECT_EQ(MakeOutputFinite(out), 2);
+    EXPECT_EQ(std::vector<float>(pixels, pixels + 8), (std::vector<float>{0.5f, 0, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0.5f}));
+}
+
+TEST(OutputFile, TheSamePixelsGiveTheSameBytesWithoutTheClockTime)
+{
+    for (const char* name : {"a.tif", "a.exr", "a.png"}) {
+        SCOPED_TRACE(name);
+        ProjectFolder dir;
+        const int depth = std::string(name) == "a.png" ? 8 : 32;
+        const std::string path = (dir.dir / name).string();
+        WriteOutputFile(path, TwoPixelWorld(depth).world, depth);
+        auto in = OIIO::ImageInput::open(path);
+        ASSERT_TRUE(in);
+        const std::string time = in->spec().get_string_attribute("DateTime");
+        EXPECT_TRUE(time.empty() || time == "1970:01:01 00:00:00") << time;
+    }
 }

@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstring>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include "app/Warnings.h"
 #include "app/project/LayerBuffer.h"
 #include "app/project/Project.h"
+#include "app/project/ProjectError.h"
 #include "app/project/TimeBase.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 
@@ -25,11 +36,18 @@ LayerBuffer Buffer(const SourceImage& image, PF_PixelFormat format, Downsample d
 
 TEST(ProjectTime, IntegerAndNtscRates)
 {
-    EXPECT_EQ(TimeBaseFor(30).timeScale, 30u);
-    EXPECT_EQ(TimeBaseFor(30).timeStep, 1);
-    EXPECT_EQ(TimeBaseFor(29.97).timeScale, 30000u);
-    EXPECT_EQ(TimeBaseFor(29.97).timeStep, 1001);
-    EXPECT_EQ(TimeBaseFor(23.976).timeScale, 24000u);
+    // Exact rational time bases: the NTSC rates count in 1001ths, others in their own fraction.
+    const struct {
+        double rate;
+        A_u_long scale;
+        A_long step;
+    } bases[] = {{30, 30, 1},        {29.97, 30000, 1001}, {23.976, 24000, 1001}, {59.94, 60000, 1001},
+                 {12.5, 25, 2},      {0.5, 1, 2},          {999.5, 1999, 2},      {7.3, 73, 10},
+                 {0.001, 1, 1000}};
+    for (const auto& b : bases) {
+        EXPECT_EQ(TimeBaseFor(b.rate).timeScale, b.scale) << b.rate;
+        EXPECT_EQ(TimeBaseFor(b.rate).timeStep, b.step) << b.rate;
+    }
     // A 10 fps sequence in a 29.97 composition: composition frame 3 starts at 3003/30000 s,
     // just past the sequence's frame 1 at 0.1 s; frame 2 at 2002/30000 s is still before it.
     const TimeBase seq = TimeBaseFor(10);
@@ -127,6 +145,118 @@ TEST(ProjectLayers, SequenceIsTransparentOutsideItsFrames)
             EXPECT_EQ(frame->pixels[1], (float)c.file);
         }
     }
+}
+
+TEST(ProjectLayers, AMissingMiddleFrameHoldsTheFrameBeforeItWithOneWarning)
+{
+    ProjectFolder folder;
+    for (int n : {0, 1, 4})
+        folder.WriteImage<uint8_t>("s_" + std::to_string(n) + ".png", 1, 1, 4, OIIO::TypeDesc::UINT8,
+                                   {(uint8_t)(n + 1), 0, 0, 255});
+    folder.WriteImage<uint8_t>("s_x.png", 1, 1, 4, OIIO::TypeDesc::UINT8, {9, 0, 0, 255});
+    const std::string path = folder.Write("p.json", R"({"composition": {"width": 4, "height": 4},
+        "layers": [{"name": "S", "source": "s_%d.png"}]})");
+    std::ostringstream warnings;
+    WarningStream stream(warnings);
+    const Project project = LoadProject(path);
+    const ProjectLayer& seq = project.layers[0];
+    const int shown[] = {1, 2, 2, 2, 5};  // the red of the file each frame shows
+    for (int frame = 0; frame < 5; ++frame) {
+        ASSERT_NE(seq.frames(frame, 30), nullptr) << frame;
+        EXPECT_EQ(seq.frames(frame, 30)->pixels[1], (float)shown[frame]) << frame;
+    }
+    EXPECT_EQ(seq.frames(5, 30), nullptr) << "after its last file the sequence is transparent";
+    EXPECT_EQ(warnings.str(), "morvix: warning: " + path + ": layers[0].source: no file for frames 2-3 of s_%d.png; "
+                              "each shows the nearest earlier frame\n");
+}
+
+TEST(ProjectLayers, OnlyRegularFilesOfABoundedSizeAreReadAsImages)
+{
+    ProjectFolder folder;
+    ASSERT_EQ(mkfifo((folder.dir / "fifo.png").c_str(), 0644), 0);
+    // A TIFF that declares 2147483647 x 1 pixels and holds a few bytes.
+    const uint32_t width = 2147483647u;
+    std::string tiff("II*\0\x08\0\0\0", 8);
+    const uint16_t count = 9;
+    tiff.append((const char*)&count, 2);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        const uint32_t one = 1;
+        tiff.append((const char*)&tag, 2);
+        tiff.append((const char*)&type, 2);
+        tiff.append((const char*)&one, 4);
+        tiff.append((const char*)&value, 4);
+    };
+    const uint32_t data = 8 + 2 + 9 * 12 + 4;
+    entry(256, 4, width), entry(257, 4, 1), entry(258, 3, 8), entry(259, 3, 1), entry(262, 3, 1);
+    entry(273, 4, data), entry(277, 3, 1), entry(278, 4, 1), entry(279, 4, width);
+    tiff.append(std::string(4 + 16, '\0'));
+    folder.Write("wide.tif", tiff);
+    const struct {
+        std::string source;
+        const char* expected;
+    } cases[] = {
+        {"fifo.png", "not a regular file (a device or pipe); expected an image file"},
+        {"/dev/zero", "/dev/zero: not a regular file (a device or pipe)"},
+        {".", "not a regular file (a folder)"},
+        {"wide.tif", "the image is 2147483647 x 1 pixels; at most 30000 x 30000 are read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::string path = folder.Write("p.json", R"({"composition": {"width": 4, "height": 4},
+            "layers": [{"name": "A", "source": ")" + c.source + R"("}]})");
+        try {
+            LoadProject(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const ProjectError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.expected), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(ProjectLayers, NonFiniteValuesInAFloatImageAreReadAsZeroWithAWarning)
+{
+    ProjectFolder folder;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::string image = folder.WriteImage<float>("n.exr", 2, 1, 4, OIIO::TypeDesc::FLOAT,
+                                                       {nan, 0.5f, inf, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f});
+    std::ostringstream warnings;
+    WarningStream stream(warnings);
+    const SourceImage read = ReadSourceImage(image);
+    EXPECT_EQ(read.pixels, (std::vector<float>{1, 0, 0.5f, 0, 1, 0.25f, 0.5f, 0.75f}));
+    EXPECT_NE(warnings.str().find(image + ": 2 values are NaN or infinite; they are read as 0"), std::string::npos)
+        << warnings.str();
+}
+
+TEST(ProjectLayers, AHugeCompositionIsRefusedBeforeItsPixelsAreAllocated)
+{
+    ProjectFolder folder;
+    const std::string path = folder.Write("p.json", R"({"composition": {"width": 30000, "height": 30000}})");
+    // In a child process with one gigabyte of address space to spare, the 14.4 GB transparent
+    // layer of the composition's size is refused with a message instead of an allocation failure.
+    const pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (1ull << 30);
+        const rlimit space{limit, limit};
+        setrlimit(RLIMIT_AS, &space);
+        try {
+            LoadProject(path);
+        } catch (const std::runtime_error& error) {
+            const std::string message = error.what();
+            _exit(message.find("not enough memory for a 30000 x 30000 solid layer: needs 14.4 GB") !=
+                          std::string::npos
+                      ? 0
+                      : 2);
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another message, 3: another exception, 4: loaded";
 }
 
 TEST(ProjectLayers, SolidsAndTheDefaultEffectLayer)

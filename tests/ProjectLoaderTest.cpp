@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include "app/project/ProjectError.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/CameraLayer.h"
+#include "app/output/CameraLayer.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 
@@ -120,7 +122,7 @@ TEST_F(ProjectLoaderErrors, NameTheFileTheKeyAndWhatWasExpected)
     }
 }
 
-TEST_F(ProjectLoaderErrors, StrictJsonText)
+TEST_F(ProjectLoaderErrors, StrictJsonTextAndTheHostsTimeLimit)
 {
     const std::string deep = "{\"effect\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
     const std::pair<std::string, std::vector<std::string>> cases[] = {
@@ -135,6 +137,8 @@ TEST_F(ProjectLoaderErrors, StrictJsonText)
         {R"({"layers": [{"name": "\ud800"}]})", {"layers[0].name", "surrogate"}},
         {"{\"layers\": [{\"name\": \"a\tb\"}]}", {"layers[0].name", "control character"}},
         {R"({"composition": {"width": 8}})", {"composition.height: missing"}},
+        {R"({"composition": {"width": 8, "height": 8, "frameRate": 29.97, "duration": 86400}})",
+         {"composition.duration", "at most 71582 seconds at 29.97 fps", "30000 units a second in 32 bits"}},
     };
     ProjectFolder folder;
     for (const auto& [text, expected] : cases) {

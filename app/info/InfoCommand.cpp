@@ -1,9 +1,11 @@
 #include "app/info/InfoCommand.h"
 #include <iostream>
 #include "app/CommandStatus.h"
-#include "app/PluginPath.h"
-#include "app/host/HostError.h"
+#include "app/hosting/HostError.h"
 #include "app/info/PluginInfo.h"
+#include "app/PluginPath.h"
+
+namespace hostapp {
 
 int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err)
 {
@@ -33,3 +35,5 @@ void AddInfoCommand(CLI::App& app)
     info->add_flag("--json", options->json, "Print one JSON object instead of text");
     info->callback([options]() { EndCommand(RunInfo(*options, std::cout, std::cerr)); });
 }
+
+}  // namespace hostapp

@@ -1,12 +1,14 @@
 #include "app/press/PressCommand.h"
 #include <iostream>
 #include "app/CommandStatus.h"
-#include "app/PluginPath.h"
 #include "app/Warnings.h"
 #include "app/movie/MovieLayer.h"
+#include "app/output/CameraLayer.h"
+#include "app/PluginPath.h"
 #include "app/press/PressButton.h"
 #include "app/project/ProjectSave.h"
-#include "app/render/CameraLayer.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -58,3 +60,5 @@ void AddPressCommand(CLI::App& app)
     cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
     cmd->callback([options]() { EndCommand(RunPress(*options, std::cout, std::cerr)); });
 }
+
+}  // namespace hostapp

@@ -3,6 +3,8 @@
 #include <map>
 #include "app/project/JsonRead.h"
 
+namespace hostapp {
+
 namespace {
 
 struct JsonReader {
@@ -305,3 +307,5 @@ nlohmann::json ParseJsonText(const std::string& text, const std::string& file)
     if (!reader.AtEnd()) reader.Fail(top, "expected the end of the file after the value" + reader.Found());
     return value;
 }
+
+}  // namespace hostapp

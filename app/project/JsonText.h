@@ -3,6 +3,8 @@
 #include <string>
 #include <nlohmann/json.hpp>
 
+namespace hostapp {
+
 // Objects and arrays nested deeper than this are refused before they can exhaust the stack.
 constexpr int JSON_MAX_DEPTH = 256;
 
@@ -11,3 +13,5 @@ constexpr int JSON_MAX_DEPTH = 256;
 // number too large for a double (1e309), nesting beyond JSON_MAX_DEPTH, invalid UTF-8, control
 // characters in strings, lone surrogates, and anything after the value.
 nlohmann::json ParseJsonText(const std::string& text, const std::string& file);
+
+}  // namespace hostapp

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace hostapp {
+
 struct ProjectError : std::runtime_error {
     ProjectError(const std::string& file, const std::string& key, const std::string& what)
         : std::runtime_error(key.empty() ? file + ": " + what : file + ": " + key + ": " + what),
@@ -12,3 +14,5 @@ struct ProjectError : std::runtime_error {
 
     bool inCommandLine;  // the "file" is an option ("--set"): the command line is wrong
 };
+
+}  // namespace hostapp

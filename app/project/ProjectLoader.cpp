@@ -7,6 +7,8 @@
 #include "app/project/ProjectError.h"
 #include "app/project/TimeBase.h"
 
+namespace hostapp {
+
 namespace {
 
 nlohmann::json ParseFile(const std::string& path)
@@ -120,3 +122,5 @@ Project LoadProject(const std::string& path)
     if (effect.contains("params")) project.params = RequireObject(effect["params"], place.Member("params"));
     return project;
 }
+
+}  // namespace hostapp

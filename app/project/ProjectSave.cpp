@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include "app/AtomicFile.h"
 
+namespace hostapp {
+
 namespace {
 
 // An image path relative to the project's folder, made relative to the new file's folder; a
@@ -48,3 +50,5 @@ void SaveProject(const Project& project, const std::string& path)
     const std::string text = ProjectDocument(project, folder).dump(2) + "\n";
     WriteFileAtomically(path, [&](TemporaryFile& file) { file.Write(text.data(), text.size()); });
 }
+
+}  // namespace hostapp

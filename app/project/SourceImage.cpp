@@ -6,6 +6,8 @@
 #include "app/Warnings.h"
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 // Integer files keep their integer values, so later depth conversions round from the
@@ -156,3 +158,5 @@ SourceImage SolidImage(int width, int height, const float rgba[4])
     }
     return image;
 }
+
+}  // namespace hostapp

@@ -2,6 +2,8 @@
 #include <cmath>
 #include <limits>
 
+namespace hostapp {
+
 namespace {
 
 // The NTSC rates: a whole number of thousands of frames per 1001 seconds.
@@ -38,3 +40,5 @@ double LongestSeconds(const TimeBase& base)
 {
     return std::floor((double)std::numeric_limits<A_long>::max() / (double)base.timeScale);
 }
+
+}  // namespace hostapp

@@ -2,6 +2,8 @@
 #pragma once
 #include "A.h"
 
+namespace hostapp {
+
 struct TimeBase {
     A_u_long timeScale;  // units per second
     A_long timeStep;     // units per frame
@@ -19,3 +21,5 @@ A_long FrameAtTime(const TimeBase& base, A_long whatTime, A_u_long timeScale);
 
 // The longest time, in seconds, that the host's 32-bit times can hold at base.
 double LongestSeconds(const TimeBase& base);
+
+}  // namespace hostapp
