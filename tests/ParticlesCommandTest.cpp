@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include "app/commands/ParticlesCommand.h"
+#include "tests/FineGrain.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 TEST(ParticlesCommand, SameOutputWhateverTheThreadCount)
 {
+    const FineGrain fine;
     ParticlesOptions options = ExampleOptions();
     options.threads = 1;
     const CommandRun one = RunWith(options);
