@@ -1,5 +1,6 @@
 // Layer ids are project layer indices plus one (0 is no layer). Handles are addresses of
 // slots this host keeps, so they are never mistaken for anything else.
+#include "app/host/HostServices.h"
 #include "app/customlayer/CustomLayerSuites.h"
 #include <memory>
 #include "AE_Effect.h"
@@ -15,7 +16,7 @@ namespace {
 const char* const EFFECT_KIND = "effect";
 
 struct BoundProject {
-    Host* host;
+    LockedHost host;
     CustomLayerHostState* state;
     ProjectSession* session;
 };
@@ -23,10 +24,10 @@ struct BoundProject {
 // The host running the command and its bound project; session null when none is bound.
 BoundProject Bound()
 {
-    Host* host = CurrentHost();
-    if (!host) return BoundProject{nullptr, nullptr, nullptr};
+    LockedHost host = LockCurrentHost();
+    if (!host) return BoundProject{LockedHost{}, nullptr, nullptr};
     CustomLayerHostState& state = CustomLayerState(*host);
-    return BoundProject{host, &state, state.session};
+    return BoundProject{std::move(host), &state, state.session};
 }
 
 // The project layer index behind a slot handle, or -1.
@@ -90,7 +91,7 @@ A_Err GetItemDuration(AEGP_ItemH itemH, A_Time* durationPT)
 
 A_Err DisposeEffect(AEGP_EffectRefH effectH)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*host, "AEGP_DisposeEffect")) return *answer;
     if (!LedgerDrop(*host, EFFECT_KIND, effectH)) return A_Err_PARAMETER;
@@ -178,7 +179,7 @@ void AddTopLayerSlot(CustomLayerHostState& state)
 A_Err HostGetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH)
 {
     const BoundProject b = Bound();
-    if (!b.session || !layerPH || effect_ref != static_cast<PF_ProgPtr>(b.host)) return A_Err_PARAMETER;
+    if (!b.session || !layerPH || effect_ref != static_cast<PF_ProgPtr>(b.host.host)) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*b.host, "AEGP_GetEffectLayer", "", layerPH)) return *answer;
     const int layer = b.session->project.effectLayer;
     if (layer < 0 || layer >= (int)b.state->layerSlots.size()) return A_Err_PARAMETER;
@@ -189,7 +190,7 @@ A_Err HostGetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH)
 A_Err HostGetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH)
 {
     const BoundProject b = Bound();
-    if (!b.host || !effectPH || effect_ref != static_cast<PF_ProgPtr>(b.host)) return A_Err_PARAMETER;
+    if (!b.host || !effectPH || effect_ref != static_cast<PF_ProgPtr>(b.host.host)) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*b.host, "AEGP_GetNewEffectForEffect", "", effectPH)) return *answer;
     auto& live = b.state->effects;
     live.push_back(std::make_unique<int>(0));

@@ -63,3 +63,9 @@ void RequireNothingOutstanding(const Host& host, const std::string& afterWhat)
     for (const std::string& line : report) message += "\n  " + line;
     throw HostError(message);
 }
+
+void RequireNothingOutstandingWhenIdle(const Host& host, const std::string& afterWhat)
+{
+    std::lock_guard guard(host.mutex);
+    if (host.commandsRunning == 0) RequireNothingOutstanding(host, afterWhat);
+}

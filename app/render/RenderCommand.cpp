@@ -6,11 +6,13 @@
 #include <optional>
 #include <omp.h>
 #include "app/PluginPath.h"
+#include "app/customlayer/CustomLayerSuites.h"
 #include "app/expressions/ProjectExpressions.h"
 #include "app/host/HostError.h"
 #include "app/movie/MovieLayer.h"
 #include "app/render/CameraLayer.h"
 #include "app/render/ContactSheet.h"
+#include "app/render/FrameJobs.h"
 #include "app/render/FramePattern.h"
 #include "app/render/OutputFile.h"
 #include "app/render/Progress.h"
@@ -70,6 +72,26 @@ void SetUpPlatform(const RenderCommandOptions& options)
     if (options.debugOutput) setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
 }
 
+// Frames at once and threads for each: as asked, or chosen from the output's size. The debug
+// output tells each frame's messages after its number, so it renders one frame at a time.
+FrameJobs ChooseJobs(const RenderCommandOptions& options, const ProjectSession& session, const FrameRange& range,
+                     const RenderOptions& renderOptions)
+{
+    const ProjectLayer& layer = session.project.layers[(size_t)session.project.effectLayer];
+    const int pixels = DownsampledSize(layer.width, renderOptions.downsample.x) *
+                       DownsampledSize(layer.height, renderOptions.downsample.y);
+    const int threads = options.threads > 0 ? options.threads : omp_get_max_threads();
+    const int jobs = options.debugOutput ? 1 : options.jobs;
+    return ChooseFrameJobs(pixels, range.last - range.first + 1, threads, jobs);
+}
+
+// The project is bound to the custom layer suites once for all the frames rendered at once.
+struct ProjectBinding {
+    Host& host;
+    explicit ProjectBinding(ProjectSession& session) : host(session.host) { BindCustomLayerProject(host, &session); }
+    ~ProjectBinding() { BindCustomLayerProject(host, nullptr); }
+};
+
 void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, std::ostream& out, std::ostream& err)
 {
     const FrameRange range = ChooseFrames(options, session);
@@ -77,21 +99,24 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
     const RenderOptions renderOptions{PixelFormatForDepth(options.depth), ParseDownsample(options.downsample)};
     CheckExpressions(session, range.first, range.last);
     PrepareRenderHost(session);
+    const FrameJobs jobs = ChooseJobs(options, session, range, renderOptions);
+    ProjectBinding binding(session);
 
     std::optional<ContactSheet> sheet;
     Progress progress = StartProgress(range.last - range.first + 1, options.quiet);
     ReportProgress(progress, 0);
-    try {
-        for (int frame = range.first; frame <= range.last; ++frame) {
-            if (options.debugOutput) err << "[morvix] frame " << frame << "\n" << std::flush;
-            OutputWorld output = RenderProjectFrame(session, frame, renderOptions);
-            WriteOutputFile(FramePath(pattern, frame), output.world, options.depth);
-            if (!options.contactSheet.empty()) {
-                if (!sheet) sheet = StartContactSheet(range, output.world.width, output.world.height);
-                if (ContactSheetWants(*sheet, frame)) AddToContactSheet(*sheet, frame, output.world, output.format);
-            }
-            ReportProgress(progress, frame - range.first + 1);
+    auto take = [&](int frame, OutputWorld& output) {
+        WriteOutputFile(FramePath(pattern, frame), output.world, options.depth);
+        if (!options.contactSheet.empty()) {
+            if (!sheet) sheet = StartContactSheet(range, output.world.width, output.world.height);
+            if (ContactSheetWants(*sheet, frame)) AddToContactSheet(*sheet, frame, output.world, output.format);
         }
+        if (options.debugOutput && frame < range.last) err << "[morvix] frame " << frame + 1 << "\n" << std::flush;
+    };
+    try {
+        if (options.debugOutput) err << "[morvix] frame " << range.first << "\n" << std::flush;
+        RenderFramesInOrder(session, range, renderOptions, jobs, take,
+                            [&](int finished) { ReportProgress(progress, finished); });
     } catch (...) {
         FinishProgress(progress);
         throw;
@@ -174,7 +199,11 @@ void AddRenderCommand(CLI::App& app)
     render->add_flag("--debug-output", options->debugOutput,
                      "Show the debug output on stderr: the card's messages, the device chosen, each compile and "
                      "each dispatch, after the number of the frame they belong to");
-    render->add_option("--threads", options->threads, "Worker threads (default: one per processor)")
+    render->add_option("--threads", options->threads, "Worker threads in all (default: one per processor)")
+        ->check(CLI::PositiveNumber);
+    render->add_option("--jobs", options->jobs,
+                       "Frames rendered at once, sharing the worker threads (default: chosen from the frame "
+                       "size and the processors; the files are the same for any number)")
         ->check(CLI::PositiveNumber);
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
     render->add_option("--contact-sheet", options->contactSheet,

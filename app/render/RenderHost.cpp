@@ -21,7 +21,10 @@ void PrepareRenderHost(ProjectSession& session)
 OutputWorld RenderProjectFrame(ProjectSession& session, A_long frame, const RenderOptions& options)
 {
     Host& host = session.host;
-    RenderState(host).pixelFormat = options.format;
+    {
+        std::lock_guard guard(host.mutex);
+        RenderState(host).pixelFormat = options.format;
+    }
     const std::string what = "rendering frame " + std::to_string(frame);
     FrameCall call(session, FrameTime(session, frame), options);
     OutputWorld output = MakeOutputWorld(call.outputWidth, call.outputHeight, options.format);
@@ -30,7 +33,7 @@ OutputWorld RenderProjectFrame(ProjectSession& session, A_long frame, const Rend
     if (err != PF_Err_NONE)
         throw HostError(what + ": the effect returned error " + std::to_string(err) +
                         (call.checkoutFailure.empty() ? "" : " (" + call.checkoutFailure + ")"));
-    RequireNothingOutstanding(host, what);
+    RequireNothingOutstandingWhenIdle(host, what);
     std::vector<std::string> faults = OutputWorldFaults(output);
     if (!faults.empty()) {
         std::string message = what + ": the effect left the output wrong:";
