@@ -15,6 +15,8 @@
 #include "render/MakeRenderSettings.h"
 #include "render/RenderFrame.h"
 
+using namespace hostapp;
+
 namespace {
 
 struct Config {

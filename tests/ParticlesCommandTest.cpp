@@ -2,8 +2,10 @@
 #include <omp.h>
 #include <algorithm>
 #include <sstream>
-#include "app/commands/ParticlesCommand.h"
+#include "app/cli/ParticlesCommand.h"
 #include "tests/FineGrain.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -1,13 +1,15 @@
 // Layer ids are project layer indices plus one (0 is no layer). Handles are addresses of
 // slots this host keeps, so they are never mistaken for anything else.
-#include "app/host/HostServices.h"
 #include "app/customlayer/CustomLayerSuites.h"
 #include <memory>
 #include "AE_Effect.h"
+#include "app/hosting/HostServices.h"
+#include "app/output/RenderSuites.h"
 #include "app/press/EditSuites.h"
 #include "app/project/FrameCall.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/RenderSuites.h"
+
+namespace hostapp {
 
 const char* const CUSTOM_LAYER_HOST_KEY = "custom layer";
 
@@ -218,3 +220,5 @@ A_Err HostGetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect_refH, 
     *streamPH = NewHostStream(*b.host, std::move(*stream));
     return A_Err_NONE;
 }
+
+}  // namespace hostapp

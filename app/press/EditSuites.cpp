@@ -1,10 +1,12 @@
-#include "app/host/HostServices.h"
 #include "app/press/EditSuites.h"
 #include "app/customlayer/CustomLayerSuites.h"
 #include "app/expressions/ProjectExpressions.h"
+#include "app/hosting/HostServices.h"
 #include "app/project/Keyframes.h"
 #include "app/project/ProjectEdits.h"
 #include "app/project/ProjectError.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -267,3 +269,5 @@ std::optional<HostStream> NullLayerStream(Host& host, AEGP_LayerH layer, AEGP_La
     AddExpressionSetters(stream, host, [&host, layer, p]() { return NullProperty(host, layer, p); });
     return stream;
 }
+
+}  // namespace hostapp

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include "render/Workers.h"
 
+namespace hostapp {
+
 namespace {
 
 // Extra bytes at the end of every row, so a reader that assumes packed rows reads wrong pixels.
@@ -90,3 +92,5 @@ void FillTransparentBuffer(LayerBuffer& buffer, int width, int height, PF_PixelF
 {
     Allocate(buffer, width, height, format, ds);
 }
+
+}  // namespace hostapp
