@@ -5,60 +5,62 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <vector>
 #include <omp.h>
 
 namespace hostapp {
 
 namespace {
 
-// What the render threads and the writing thread share, under lock.
+// What the render threads and the taking thread share, under lock; frames by their place in the list.
 struct Pipeline {
     std::mutex lock;
     std::condition_variable changed;
-    int nextToStart = 0;
-    int lastToStart = 0;  // lowered to a failed frame: nothing after it starts
-    int nextToTake = 0;
+    size_t nextToStart = 0;
+    size_t endOfStarts = 0;  // lowered past a failed frame: nothing after it starts
+    size_t nextToTake = 0;
     int finished = 0;
     bool stopping = false;
-    std::map<int, OutputWorld> done;
-    std::map<int, std::exception_ptr> failed;
+    std::map<size_t, OutputWorld> done;
+    std::map<size_t, std::exception_ptr> failed;
 };
 
 // Frames rendered but not yet taken are held in memory; a few per job keep every thread busy.
-constexpr int FRAMES_AHEAD_PER_JOB = 2;
+constexpr size_t FRAMES_AHEAD_PER_JOB = 2;
 
-void RenderThread(Pipeline& p, ProjectSession& session, const RenderOptions& options, int threads, int ahead)
+void RenderThread(Pipeline& p, const std::vector<int>& frames, const std::function<OutputWorld(int)>& render,
+                  int threads, size_t ahead)
 {
     omp_set_num_threads(threads);
     for (;;) {
-        int frame = 0;
+        size_t i = 0;
         {
             std::unique_lock guard(p.lock);
-            p.changed.wait(guard, [&] { return p.stopping || p.nextToStart > p.lastToStart || p.nextToStart < p.nextToTake + ahead; });
-            if (p.stopping || p.nextToStart > p.lastToStart) return;
-            frame = p.nextToStart++;
+            p.changed.wait(guard, [&] {
+                return p.stopping || p.nextToStart >= p.endOfStarts || p.nextToStart < p.nextToTake + ahead;
+            });
+            if (p.stopping || p.nextToStart >= p.endOfStarts) return;
+            i = p.nextToStart++;
         }
         std::exception_ptr failure;
         OutputWorld output;
         try {
-            output = RenderProjectFrame(session, frame, options);
+            output = render(frames[i]);
         } catch (...) {
             failure = std::current_exception();
         }
         std::lock_guard guard(p.lock);
         if (failure) {
-            p.failed[frame] = failure;
-            p.lastToStart = std::min(p.lastToStart, frame);
+            p.failed[i] = failure;
+            p.endOfStarts = std::min(p.endOfStarts, i + 1);
         } else {
-            p.done[frame] = std::move(output);
+            p.done[i] = std::move(output);
         }
         ++p.finished;
         p.changed.notify_all();
     }
 }
 
-// Stops and joins the render threads however the writing thread leaves.
+// Stops and joins the render threads however the taking thread leaves.
 struct RenderThreads {
     Pipeline& pipeline;
     std::vector<std::thread> threads;
@@ -73,14 +75,27 @@ struct RenderThreads {
     }
 };
 
-void RenderOneAtATime(ProjectSession& session, const FrameRange& range, const RenderOptions& options,
-                      const std::function<void(int, OutputWorld&)>& take, const std::function<void(int)>& finished)
+// The next frame in order once it is done, reporting every frame finished meanwhile; throws its failure.
+OutputWorld NextInOrder(Pipeline& p, size_t i, const std::function<void(int)>& finished, int& reported)
 {
-    for (int frame = range.first; frame <= range.last; ++frame) {
-        OutputWorld output = RenderProjectFrame(session, frame, options);
-        finished(frame - range.first + 1);
-        take(frame, output);
+    std::unique_lock guard(p.lock);
+    for (;;) {
+        if (p.finished != reported) {
+            reported = p.finished;
+            guard.unlock();
+            finished(reported);
+            guard.lock();
+            continue;
+        }
+        if (p.failed.count(i)) std::rethrow_exception(p.failed[i]);
+        if (p.done.count(i)) break;
+        p.changed.wait(guard);
     }
+    OutputWorld output = std::move(p.done[i]);
+    p.done.erase(i);
+    p.nextToTake = i + 1;
+    p.changed.notify_all();
+    return output;
 }
 
 }  // namespace
@@ -96,48 +111,27 @@ FrameJobs ChooseFrameJobs(int outputPixels, int frames, int threads, int jobs)
     return FrameJobs{jobs, std::max(1, threads / jobs)};
 }
 
-void RenderFramesInOrder(ProjectSession& session, const FrameRange& range, const RenderOptions& options,
-                         const FrameJobs& jobs, const std::function<void(int, OutputWorld&)>& take,
-                         const std::function<void(int)>& finished)
+void RenderInOrder(const std::vector<int>& frames, const FrameJobs& jobs, const std::function<OutputWorld(int)>& render,
+                   const std::function<void(size_t, const OutputWorld&)>& take, const std::function<void(int)>& finished)
 {
     if (jobs.jobs <= 1) {
         omp_set_num_threads(jobs.threadsPerJob);
-        RenderOneAtATime(session, range, options, take, finished);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const OutputWorld output = render(frames[i]);
+            finished((int)i + 1);
+            take(i, output);
+        }
         return;
     }
     Pipeline p;
-    p.nextToStart = range.first;
-    p.lastToStart = range.last;
-    p.nextToTake = range.first;
+    p.endOfStarts = frames.size();
     RenderThreads threads{p, {}};
-    const int ahead = jobs.jobs * FRAMES_AHEAD_PER_JOB;
+    const size_t ahead = (size_t)jobs.jobs * FRAMES_AHEAD_PER_JOB;
     for (int k = 0; k < jobs.jobs; ++k)
-        threads.threads.emplace_back(RenderThread, std::ref(p), std::ref(session), std::cref(options),
+        threads.threads.emplace_back(RenderThread, std::ref(p), std::cref(frames), std::cref(render),
                                      jobs.threadsPerJob, ahead);
     int reported = 0;
-    for (int frame = range.first; frame <= range.last; ++frame) {
-        OutputWorld output;
-        {
-            std::unique_lock guard(p.lock);
-            for (;;) {
-                if (p.finished != reported) {
-                    reported = p.finished;
-                    guard.unlock();
-                    finished(reported);
-                    guard.lock();
-                    continue;
-                }
-                if (p.failed.count(frame)) std::rethrow_exception(p.failed[frame]);
-                if (p.done.count(frame)) break;
-                p.changed.wait(guard);
-            }
-            output = std::move(p.done[frame]);
-            p.done.erase(frame);
-            p.nextToTake = frame + 1;
-        }
-        p.changed.notify_all();
-        take(frame, output);
-    }
+    for (size_t i = 0; i < frames.size(); ++i) take(i, NextInOrder(p, i, finished, reported));
 }
 
 }  // namespace hostapp
