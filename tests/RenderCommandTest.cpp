@@ -317,6 +317,8 @@ TEST(MotionBlur, OneSampleIsThePlainFrameAndMoreAreTheAverageOfTheirRenders)
         WriteStraight(sum, expected.world, expected.format);
         EXPECT_EQ(blurred.storage, expected.storage) << depth;
         EXPECT_NE(blurred.storage, plain.storage) << depth;
+    }
+}
 
 namespace {
 
