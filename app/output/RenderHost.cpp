@@ -31,7 +31,10 @@ OutputWorld RenderProjectTime(ProjectSession& session, A_long time, A_u_long fin
                               const std::string& what)
 {
     Host& host = session.host;
-    RenderState(host).pixelFormat = options.format;
+    {
+        std::lock_guard guard(host.mutex);
+        RenderState(host).pixelFormat = options.format;
+    }
     FrameCall call(session, time, options, fineness);
     OutputWorld output = MakeOutputWorld(call.outputWidth, call.outputHeight, options.format);
     PF_OutData outData{};
@@ -39,7 +42,7 @@ OutputWorld RenderProjectTime(ProjectSession& session, A_long time, A_u_long fin
     if (err != PF_Err_NONE)
         throw HostError(what + ": the effect returned error " + std::to_string(err) +
                         (call.checkoutFailure.empty() ? "" : " (" + call.checkoutFailure + ")"));
-    RequireNothingOutstanding(host, what);
+    RequireNothingOutstandingWhenIdle(host, what);
     std::vector<std::string> faults = OutputWorldFaults(output);
     if (!faults.empty()) {
         std::string message = what + ": the effect left the output wrong:";
@@ -49,7 +52,7 @@ OutputWorld RenderProjectTime(ProjectSession& session, A_long time, A_u_long fin
     if (const long bad = MakeOutputFinite(output))
         Warn(what + ": the effect computed " + std::to_string(bad) +
              " channels that are NaN or infinite (from damaged values); they are written as 0");
-    RenderState(host).drewSomething = RenderState(host).drewSomething || AnyVisiblePixel(output);
+    if (AnyVisiblePixel(output)) RenderState(host).drewSomething = true;
     return output;
 }
 

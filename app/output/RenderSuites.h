@@ -2,6 +2,7 @@
 // its streams. Other parts of the host add the functions these records lack to the same
 // records (a host offers one copy of each suite).
 #pragma once
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,7 +40,7 @@ struct RenderHostState {
     std::optional<CameraLayer> camera;                   // the topmost camera layer, if any
     int compWidth = 0, compHeight = 0;                   // the camera's image plane
     std::map<const void*, std::unique_ptr<HostStream>> streams;  // handed out, not yet disposed
-    bool drewSomething = false;  // a render since PrepareRenderHost left a pixel that is not transparent
+    std::atomic<bool> drewSomething{false};  // a render since PrepareRenderHost left a visible pixel
 };
 extern const char* const RENDER_HOST_KEY;
 RenderHostState& RenderState(Host& host);

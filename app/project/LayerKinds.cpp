@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include "app/Warnings.h"
 #include "app/project/NullLayer.h"
@@ -94,12 +95,14 @@ struct SequenceFiles {
     TimeBase base{};
     int width = 0, height = 0;
     std::map<long, std::shared_ptr<const SourceImage>> cache;
+    std::mutex cacheLock;  // frames rendered at once on several threads share the cache
 
     std::string PathOf(long number) const { return ResolvePath(folder, SequenceFileName(pattern, number)); }
 
     std::shared_ptr<const SourceImage> Frame(long k)
     {
         const long number = *(std::upper_bound(numbers.begin(), numbers.end(), firstFrame + k) - 1);
+        std::lock_guard guard(cacheLock);
         auto found = cache.find(number);
         if (found != cache.end()) return found->second;
         if (cache.size() >= SEQUENCE_CACHE_FRAMES) cache.erase(cache.begin());
