@@ -106,6 +106,11 @@ void WriteFileAtomically(const std::string& path, const std::function<void(Tempo
     file.Commit();
 }
 
+void WriteBytesAtomically(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    WriteFileAtomically(path, [&](TemporaryFile& file) { file.Write(bytes.data(), bytes.size()); });
+}
+
 void WatchInterruptions()
 {
     sigset_t signals;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace hostapp {
 
@@ -34,6 +35,8 @@ private:
 
 // Fills a TemporaryFile for path and commits it.
 void WriteFileAtomically(const std::string& path, const std::function<void(TemporaryFile& file)>& write);
+// Writes bytes as the whole file at path.
+void WriteBytesAtomically(const std::string& path, const std::vector<unsigned char>& bytes);
 
 // From now on SIGINT and SIGTERM remove every live TemporaryFile and then end the process as
 // the signal does (a shell reports 130 or 143). Call at the start of main, before any thread.

@@ -122,31 +122,37 @@ void CheckOutputDepth(const std::string& path, int depth)
                                  "-bit); choose another --depth or file extension");
 }
 
-void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int depth)
+std::vector<unsigned char> EncodeOutputFile(const std::string& path, const PF_LayerDef& world, int depth)
 {
     CheckOutputDepth(path, depth);
     const OutputFormat& format = OutputFormatOf(path);
     if (depth == 8 && !format.alpha) {
         OIIO::ImageSpec spec(world.width, world.height, 3, OIIO::TypeDesc::UINT8);
-        WriteImageAtomically(path, spec, DropAlpha(WorldToRgba8(world)).data());
-    } else if (depth == 8) {
-        OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT8);
-        WriteImageAtomically(path, spec, WorldToRgba8(world).data());
-    } else if (depth == 16) {
-        OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT16);
-        WriteImageAtomically(path, spec, WorldToRgba16(world, depth).data());
-    } else {
-        OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::FLOAT);
-        bool premultiply = format.premultiplied;
-        auto rgba = WorldToRgba<float, float>(world, [premultiply](const float* p, float* o) {
-            float k = premultiply ? p[0] : 1.0f;
-            o[0] = p[1] * k, o[1] = p[2] * k, o[2] = p[3] * k, o[3] = p[0];
-        });
-        WriteImageAtomically(path, spec, rgba.data());
+        return EncodeImageFile(path, spec, DropAlpha(WorldToRgba8(world)).data());
     }
+    if (depth == 8) {
+        OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT8);
+        return EncodeImageFile(path, spec, WorldToRgba8(world).data());
+    }
+    if (depth == 16) {
+        OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT16);
+        return EncodeImageFile(path, spec, WorldToRgba16(world, depth).data());
+    }
+    OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::FLOAT);
+    bool premultiply = format.premultiplied;
+    auto rgba = WorldToRgba<float, float>(world, [premultiply](const float* p, float* o) {
+        float k = premultiply ? p[0] : 1.0f;
+        o[0] = p[1] * k, o[1] = p[2] * k, o[2] = p[3] * k, o[3] = p[0];
+    });
+    return EncodeImageFile(path, spec, rgba.data());
 }
 
-void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels)
+void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int depth)
+{
+    WriteBytesAtomically(path, EncodeOutputFile(path, world, depth));
+}
+
+std::vector<unsigned char> EncodeImageFile(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels)
 {
     const OutputFormat& format = OutputFormatOf(path);
     OIIO::ImageSpec fileSpec = spec;
@@ -159,8 +165,12 @@ void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, 
     // A fixed time of writing (the epoch) in place of the clock's, so the same pixels give the
     // same bytes.
     fileSpec.attribute("DateTime", "1970:01:01 00:00:00");
-    const std::vector<unsigned char> bytes = EncodeImage(path, fileSpec, pixels);
-    WriteFileAtomically(path, [&](TemporaryFile& file) { file.Write(bytes.data(), bytes.size()); });
+    return EncodeImage(path, fileSpec, pixels);
+}
+
+void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels)
+{
+    WriteBytesAtomically(path, EncodeImageFile(path, spec, pixels));
 }
 
 }  // namespace hostapp

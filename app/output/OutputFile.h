@@ -28,11 +28,16 @@ std::vector<uint8_t> WorldToRgba8(const PF_LayerDef& world);
 // The world at depth 16 or 32 as 16-bit RGBA: 16-bit host values v (0..32768) become
 // round(v x 65535 / 32768), floats are limited to 0..1.
 std::vector<uint16_t> WorldToRgba16(const PF_LayerDef& world, int depth);
-// Writes the world (alpha, red, green, blue at the given depth) as RGBA. 16-bit host values
-// v (0..32768) become round(v x 65535 / 32768); EXR gets its colour multiplied by alpha.
+// The bytes of the file of the world (alpha, red, green, blue at the given depth) as RGBA in
+// path's format. 16-bit host values v (0..32768) become round(v x 65535 / 32768); EXR gets its
+// colour multiplied by alpha.
+std::vector<unsigned char> EncodeOutputFile(const std::string& path, const PF_LayerDef& world, int depth);
+// Writes that file whole or not at all (WriteBytesAtomically). Creates the folder.
 void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int depth);
-// Writes pixels laid out as the image description gives them to a temporary name in the same folder and
-// renames it over path, so a failed write leaves no partial file behind. Creates the folder.
+// The bytes of an image file in path's format of pixels laid out as the image description gives
+// them, tagged with what the values are and with a fixed time of writing.
+std::vector<unsigned char> EncodeImageFile(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels);
+// Writes that file whole or not at all.
 void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels);
 
 }  // namespace hostapp

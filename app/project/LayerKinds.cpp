@@ -99,19 +99,23 @@ struct SequenceFiles {
 
     std::string PathOf(long number) const { return ResolvePath(folder, SequenceFileName(pattern, number)); }
 
+    // Frames are decoded outside the lock, so that frames rendered at once decode side by side.
     std::shared_ptr<const SourceImage> Frame(long k)
     {
         const long number = *(std::upper_bound(numbers.begin(), numbers.end(), firstFrame + k) - 1);
-        std::lock_guard guard(cacheLock);
-        auto found = cache.find(number);
-        if (found != cache.end()) return found->second;
-        if (cache.size() >= SEQUENCE_CACHE_FRAMES) cache.erase(cache.begin());
+        {
+            std::lock_guard guard(cacheLock);
+            auto found = cache.find(number);
+            if (found != cache.end()) return found->second;
+        }
         const std::string path = PathOf(number);
         auto image = ReadImageAt(path, place);
         if (image->width != width || image->height != height)
             place.Fail(path + " is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
                        ", expected the sequence's size " + std::to_string(width) + " x " + std::to_string(height));
-        return cache[number] = image;
+        std::lock_guard guard(cacheLock);
+        if (cache.size() >= SEQUENCE_CACHE_FRAMES && !cache.count(number)) cache.erase(cache.begin());
+        return cache.try_emplace(number, image).first->second;
     }
 };
 
