@@ -15,6 +15,7 @@ struct ProjectFolder {
         static int counter = 0;
         dir = std::filesystem::temp_directory_path() /
               ("morvix_project_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        std::filesystem::remove_all(dir);  // left by an earlier run whose process had the same id
         std::filesystem::create_directories(dir);
     }
     ~ProjectFolder() { std::filesystem::remove_all(dir); }
