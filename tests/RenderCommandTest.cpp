@@ -338,7 +338,10 @@ TEST(MotionBlur, SubframesSitAtTheMiddlesOfTheShuttersSlices)
 TEST(MotionBlur, OneSampleIsThePlainFrameAndMoreAreTheAverageOfTheirRenders)
 {
     ProjectFolder folder;
-    RenderRun run(folder.Write("p.json", FixtureProject("", R"(, "Transform": {"keys": [[0, 10], [0.1, 90]]})")));
+    std::string project = FixtureProject();
+    const std::string still = R"("Transform": 40)";
+    project.replace(project.find(still), still.size(), R"("Transform": {"keys": [[0, 10], [0.1, 90]]})");
+    RenderRun run(folder.Write("p.json", project));
     for (int depth : {8, 16, 32}) {
         const RenderOptions options{PixelFormatForDepth(depth), {1, 1}};
         const OutputWorld plain = run.Frame(1, depth);
