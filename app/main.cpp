@@ -3,6 +3,7 @@
 #include "app/commands/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
 #include "app/press/PressCommand.h"
+#include "app/preview/PreviewCommand.h"
 #include "app/render/RenderCommand.h"
 
 int main(int argc, char** argv)
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     AddInfoCommand(app);
     AddParticlesCommand(app);
     AddPressCommand(app);
+    AddPreviewCommand(app);
     AddRenderCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;

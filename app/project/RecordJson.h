@@ -10,3 +10,6 @@
 // top of range it keeps. Throws ProjectError through place.
 std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace& place,
                                     const std::vector<uint8_t>& flatDefault);
+
+// A record's stored form as a project writes it: the inverse of RecordFromJson.
+nlohmann::json RecordToJson(const std::vector<uint8_t>& flat);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
+#include <OpenImageIO/filesystem.h>
 #include "app/AtomicFile.h"
 
 namespace {
@@ -53,6 +54,13 @@ void WriteWith(OIIO::ImageOutput& out, const std::string& file, const OIIO::Imag
         throw std::runtime_error("cannot write '" + path + "': " + out.geterror());
 }
 
+std::vector<uint8_t> Rgba8(const PF_LayerDef& world)
+{
+    return WorldToRgba<uint8_t, uint8_t>(world, [](const uint8_t* p, uint8_t* o) {
+        o[0] = p[1], o[1] = p[2], o[2] = p[3], o[3] = p[0];
+    });
+}
+
 }  // namespace
 
 std::string LowerExtension(const std::string& path)
@@ -87,10 +95,7 @@ void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int dept
     const OutputFormat& format = OutputFormatOf(path);
     if (depth == 8) {
         OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT8);
-        auto rgba = WorldToRgba<uint8_t, uint8_t>(world, [](const uint8_t* p, uint8_t* o) {
-            o[0] = p[1], o[1] = p[2], o[2] = p[3], o[3] = p[0];
-        });
-        WriteImageAtomically(path, spec, rgba.data());
+        WriteImageAtomically(path, spec, Rgba8(world).data());
     } else if (depth == 16) {
         OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT16);
         auto rgba = WorldToRgba<uint16_t, uint16_t>(world, [](const uint16_t* p, uint16_t* o) {
@@ -120,4 +125,17 @@ void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, 
     std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(target);
     if (!out) throw std::runtime_error("cannot write '" + path + "': " + OIIO::geterror());
     WriteFileAtomically(path, [&](const std::string& temporary) { WriteWith(*out, temporary, fileSpec, pixels, path); });
+}
+
+std::vector<unsigned char> EncodePng8(const PF_LayerDef& world)
+{
+    OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT8);
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+    const std::vector<uint8_t> rgba = Rgba8(world);
+    std::vector<unsigned char> png;
+    OIIO::Filesystem::IOVecOutput memory(png);
+    std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create("png");
+    if (!out || !out->set_ioproxy(&memory)) throw std::runtime_error("cannot encode a PNG: " + OIIO::geterror());
+    WriteWith(*out, "frame.png", spec, rgba.data(), "frame.png");
+    return png;
 }
