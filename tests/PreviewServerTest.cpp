@@ -12,14 +12,14 @@
 namespace {
 
 // Ten frames at 10 fps: "Transform" keyed from 0 to 100 with an eased last key, "Swirl Angle" run by
-// an expression, a gradient, and a member of the file no part of the host reads.
+// an expression, a gradient, and a null layer whose keys the page does not show.
 const char* const PROJECT = R"json({"composition": {"width": 64, "height": 48, "frameRate": 10, "duration": 1},
-  "notes": {"kept": "as written"},
   "layers": [
+    {"name": "Guide", "null": true, "transform": {"position": {"keys": [[0, [1, 2, 3]], [1, [4, 5, 6], "ease"]]}}},
     {"name": "A", "solid": [1, 0.6, 0.2, 1], "width": 24, "height": 16},
     {"name": "B", "solid": [0.2, 0.6, 1, 1], "width": 40, "height": 30}],
   "effect": {"params": {"Source Layer (A)": "A", "Target Layer (B)": "B",
-    "Transform": {"keys": [[0, 0], [1, 100, "ease"]]},
+    "Transform": {"keys": [[0, 0, "ease"], [1, 100]]},
     "Swirl Angle": {"expression": "value + 10", "value": 50},
     "Density": 300, "Size": 2.5, "A Thickness": 0, "B Thickness": 0,
     "Color Gradient": {"stops": [[0, 1, 0, 0], [1, 0, 0, 1]], "selected": -1}}}})json";
@@ -79,17 +79,15 @@ const nlohmann::json& Value(const nlohmann::json& state, int index)
     return none;
 }
 
-// Decoded RGBA bytes of a PNG held in memory or in a file.
+// Decoded RGBA bytes of a PNG held in memory.
 std::vector<unsigned char> Pixels(const std::string& pngBytes)
 {
     std::vector<unsigned char> copy(pngBytes.begin(), pngBytes.end());
     OIIO::Filesystem::IOMemReader memory(copy.data(), copy.size());
-    OIIO::ImageSpec config;
-    config.attribute("oiio:ioproxy", OIIO::TypeDesc::PTR, &memory);
-    auto in = OIIO::ImageInput::open("frame.png", &config);
-    EXPECT_TRUE(in) << OIIO::geterror();
+    auto in = OIIO::ImageInput::create("png");
+    OIIO::ImageSpec spec;
+    EXPECT_TRUE(in && in->set_ioproxy(&memory) && in->open("frame.png", spec)) << OIIO::geterror();
     if (!in) return {};
-    const OIIO::ImageSpec& spec = in->spec();
     std::vector<unsigned char> pixels((size_t)spec.width * (size_t)spec.height * (size_t)spec.nchannels);
     in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, pixels.data());
     return pixels;
@@ -135,10 +133,12 @@ TEST(PreviewServer, ListsTheEffectsParametersAndTheirValuesAtAFrame)
     EXPECT_NE(state["error"].get<std::string>().find("from 0 to 9"), std::string::npos) << state;
     const nlohmann::json atEnd = served.Get("/api/state?frame=9");
     EXPECT_EQ(atEnd["composition"]["frameCount"], 10);
-    EXPECT_EQ(atEnd["layers"], nlohmann::json::array({"A", "B"}));
+    EXPECT_EQ(atEnd["layers"], nlohmann::json::array({"Guide", "A", "B"}));
     EXPECT_TRUE(Value(atEnd, transformIndex)["animated"]);
     EXPECT_FALSE(Value(atEnd, transformIndex)["keyHere"]);
-    EXPECT_GT(Value(atEnd, transformIndex)["value"].get<double>(), 90.0);
+    EXPECT_GT(Value(atEnd, transformIndex)["value"].get<double>(), 80.0);
+    EXPECT_LT(Value(atEnd, transformIndex)["value"].get<double>(), 100.0);
+    EXPECT_TRUE(Value(served.Get("/api/state?frame=0"), transformIndex)["keyHere"]);
     EXPECT_EQ(Value(atEnd, swirl)["value"], 60) << "the value after the expression";
     EXPECT_TRUE(Value(atEnd, swirl)["expression"]);
     EXPECT_EQ(Value(atEnd, gradient)["value"]["stops"].size(), 2u);
@@ -169,7 +169,7 @@ TEST(PreviewServer, RefusesBadRequestsAndChangesNothing)
         {R"({"param": "Transfrom", "value": 5, "frame": 3})", 404, "unknown parameter \"Transfrom\"; the closest names are \"Transform\""},
         {R"({"param": "Transform", "value": 500, "frame": 3})", 422, "expected a number from"},
         {R"({"param": "Shape", "value": "Hexagon", "frame": 3})", 422, "expected one of"},
-        {R"({"param": "Source Layer (A)", "value": "C", "frame": 3})", 422, "no layer is named \"C\""},
+        {R"j({"param": "Source Layer (A)", "value": "C", "frame": 3})j", 422, "no layer is named \"C\""},
         {R"({"param": "Transform", "value": 5})", 400, "\"frame\" missing"},
         {R"({"param": "Transform", "value": 5, "frame": 10})", 400, "expected a frame from 0 to 9"},
         {R"({"param": "A/B Control Nulls", "value": 1, "frame": 0})", 400, "holds no value"},
@@ -195,9 +195,9 @@ TEST(PreviewServer, EditsSetKeysOrValuesAndSaveKeepsWhatThePageDoesNotShow)
 {
     ServedProject served;
     const long version = served.Get("/api/version")["version"];
-    // Animated: a new key at frame 5 (0.5 s), then the key at frame 10... within half a frame of 1 s.
+    // Animated: a new key at frame 5 (0.5 s), and the key at frame 0 takes its value, keeping its easing.
     served.Post("/api/param", R"({"param": "Transform", "value": 20, "frame": 5})");
-    served.Post("/api/param", R"({"param": "Transform", "value": 90, "frame": 9})");
+    served.Post("/api/param", R"({"param": "Transform", "value": 10, "frame": 0})");
     served.Post("/api/param", R"({"param": "Swirl Angle", "value": 70, "frame": 2})");
     served.Post("/api/param", R"({"param": "Shape", "value": "Square", "frame": 2})");
     served.Post("/api/param",
@@ -211,11 +211,11 @@ TEST(PreviewServer, EditsSetKeysOrValuesAndSaveKeepsWhatThePageDoesNotShow)
     EXPECT_FALSE(served.Get("/api/version")["dirty"]);
     const nlohmann::json saved = nlohmann::json::parse(ReadFile(served.path));
     const nlohmann::json& params = saved["effect"]["params"];
-    EXPECT_EQ(params["Transform"], nlohmann::json::parse(R"({"keys": [[0, 0], [0.5, 20], [1, 90, "ease"]]})"));
+    EXPECT_EQ(params["Transform"], nlohmann::json::parse(R"({"keys": [[0, 10, "ease"], [0.5, 20], [1, 100]]})"));
     EXPECT_EQ(params["Swirl Angle"], nlohmann::json::parse(R"({"expression": "value + 10", "value": 70})"));
     EXPECT_EQ(params["Shape"], "Square");
     EXPECT_EQ(params["Color Gradient"]["stops"].size(), 3u);
-    EXPECT_EQ(saved["notes"], nlohmann::json::parse(R"({"kept": "as written"})"));
+    EXPECT_EQ(saved["layers"][0], nlohmann::json::parse(PROJECT)["layers"][0]);
     EXPECT_EQ(Pixels(RenderedByCommand(served.path, 7, 1, (served.folder.dir / "saved.png").string())), Pixels(shown));
 
     const nlohmann::json pressed = served.Post("/api/press", R"({"button": "A/B Control Nulls"})");
@@ -248,25 +248,32 @@ TEST(PreviewServer, NewerFrameRequestDropsAnOlderOneStillWaiting)
 {
     ServedProject served;
     httplib::Client second("127.0.0.1", served.server.port);
-    httplib::Result older, newer;
+    int olderStatus = 0, newerStatus = 0;
+    std::string newerFrame;
     std::thread first, next;
     {
         std::lock_guard<std::mutex> busy(served.server.sessionLock);  // as if a render were running
-        first = std::thread([&] { older = served.client->Get("/api/frame?frame=1&viewer=tab&request=1"); });
+        first = std::thread([&] {
+            if (auto older = served.client->Get("/api/frame?frame=1&viewer=tab&request=1")) olderStatus = older->status;
+        });
         auto waiting = [&](long long request) {
             std::lock_guard<std::mutex> hold(served.server.newestLock);
             return served.server.newestRequest["tab"] >= request;
         };
         while (!waiting(1)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        next = std::thread([&] { newer = second.Get("/api/frame?frame=2&viewer=tab&request=2"); });
+        next = std::thread([&] {
+            if (auto newer = second.Get("/api/frame?frame=2&viewer=tab&request=2")) {
+                newerStatus = newer->status;
+                newerFrame = newer->get_header_value("X-Frame");
+            }
+        });
         while (!waiting(2)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     first.join();
     next.join();
-    ASSERT_TRUE(older && newer);
-    EXPECT_EQ(older->status, 409);
-    EXPECT_EQ(newer->status, 200);
-    EXPECT_EQ(newer->get_header_value("X-Frame"), "2");
+    EXPECT_EQ(olderStatus, 409);
+    EXPECT_EQ(newerStatus, 200);
+    EXPECT_EQ(newerFrame, "2");
 }
 
 }  // namespace
