@@ -6,8 +6,10 @@
 #include <OpenImageIO/imageio.h>
 #include <OpenImageIO/filesystem.h>
 #include "app/preview/PreviewServer.h"
-#include "app/render/RenderCommand.h"
+#include "app/output/RenderCommand.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

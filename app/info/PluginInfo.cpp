@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include "app/host/ArbValues.h"
+#include "app/hosting/ArbValues.h"
 #include "app/project/JsonRead.h"
+
+namespace hostapp {
 
 using nlohmann::ordered_json;
 
@@ -239,3 +241,5 @@ std::string PluginInfoText(const ordered_json& info)
     for (const auto& row : info["params"]) out << ParamLine(row) << "\n";
     return out.str();
 }
+
+}  // namespace hostapp

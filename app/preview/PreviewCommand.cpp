@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace hostapp {
+
 namespace {
 
 // Opens the address in the desktop's browser without a shell between; a failure is only reported.
@@ -86,3 +88,5 @@ void AddPreviewCommand(CLI::App& app)
         if (status) throw CLI::RuntimeError(status);
     });
 }
+
+}  // namespace hostapp

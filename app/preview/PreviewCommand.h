@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace hostapp {
+
 struct PreviewOptions {
     std::string projectPath;
     int port = 8765;  // 0: a free port the system picks
@@ -16,3 +18,5 @@ void AddPreviewCommand(CLI::App& app);
 // Serves the project until SIGINT or SIGTERM; the address goes to out first, errors to err.
 // Returns the exit status.
 int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace hostapp

@@ -2,9 +2,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include "app/host/HostError.h"
+#include "app/hosting/HostError.h"
 #include "app/project/ProjectError.h"
 #include "app/preview/PreviewPage.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -214,3 +216,5 @@ std::string PreviewAddress(const PreviewServer& server)
 {
     return "http://" + std::string(LOOPBACK) + ":" + std::to_string(server.port) + "/";
 }
+
+}  // namespace hostapp

@@ -8,6 +8,8 @@
 #include <httplib.h>
 #include "app/preview/PreviewSession.h"
 
+namespace hostapp {
+
 struct PreviewServer {
     explicit PreviewServer(PreviewSession& preview_) : preview(preview_) {}
 
@@ -30,3 +32,5 @@ void StopPreviewServer(PreviewServer& server);
 
 // The page's address: "http://127.0.0.1:PORT/".
 std::string PreviewAddress(const PreviewServer& server);
+
+}  // namespace hostapp

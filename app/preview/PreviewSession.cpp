@@ -1,7 +1,7 @@
 #include "app/preview/PreviewSession.h"
 #include <chrono>
 #include "app/expressions/ProjectExpressions.h"
-#include "app/host/ArbValues.h"
+#include "app/hosting/ArbValues.h"
 #include "app/info/PluginInfo.h"
 #include "app/movie/MovieLayer.h"
 #include "app/press/PressButton.h"
@@ -10,9 +10,11 @@
 #include "app/project/ProjectError.h"
 #include "app/project/ProjectSave.h"
 #include "app/project/RecordJson.h"
-#include "app/render/CameraLayer.h"
-#include "app/render/OutputFile.h"
-#include "app/render/RenderHost.h"
+#include "app/output/CameraLayer.h"
+#include "app/output/OutputFile.h"
+#include "app/output/RenderHost.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -279,3 +281,5 @@ A_long RequireFrame(const PreviewSession& preview, const nlohmann::json& value)
     if (frame < 0 || frame >= count) throw PreviewError(400, "\"frame\": expected " + range + ", got " + Describe(value));
     return (A_long)frame;
 }
+
+}  // namespace hostapp

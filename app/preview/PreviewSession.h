@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
 #include "app/project/ProjectSession.h"
+
+namespace hostapp {
 
 // A request the session refuses, with the HTTP status that says why (400 bad input, 404 unknown
 // name, 422 a value the project cannot hold).
@@ -63,3 +65,5 @@ void SavePreview(PreviewSession& preview);
 
 // The frame a request names: a whole number within the composition. Throws PreviewError.
 A_long RequireFrame(const PreviewSession& preview, const nlohmann::json& value);
+
+}  // namespace hostapp

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 JsonPlace JsonPlace::Member(const std::string& name) const
 {
     const bool plain = !name.empty() && name.find_first_of(" ./[]\"#()") == std::string::npos;
@@ -92,3 +94,5 @@ double ShortestValue(float value)
     }
     return std::strtod(text, nullptr);
 }
+
+}  // namespace hostapp

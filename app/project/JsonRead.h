@@ -4,6 +4,8 @@
 #include <string>
 #include <nlohmann/json.hpp>
 
+namespace hostapp {
+
 // Where a value sits: the file and the key path inside it ("layers[2].width").
 struct JsonPlace {
     std::string file;
@@ -30,3 +32,5 @@ std::string Describe(const nlohmann::json& value);
 std::string FormatNumber(double value);
 // The double whose shortest text is the float's shortest text, so 0.1f prints as 0.1, not 0.100000001.
 double ShortestValue(float value);
+
+}  // namespace hostapp

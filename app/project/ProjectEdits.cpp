@@ -3,6 +3,8 @@
 #include "app/project/NullLayer.h"
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 JsonPlace LayerPlace(const Project& project, int layer)
@@ -209,3 +211,5 @@ void SetParamValueAt(ProjectSession& session, int param, double seconds, const n
     session.changes.push_back(PropertyName(session, ref) + " set to " + Describe(value) +
                               (keyed ? " at " + FormatNumber(seconds) + " s" : ""));
 }
+
+}  // namespace hostapp

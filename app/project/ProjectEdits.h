@@ -8,6 +8,8 @@
 #include "app/project/LayerTransform.h"
 #include "app/project/ProjectSession.h"
 
+namespace hostapp {
+
 // A property that takes an expression: a slider or angle parameter (param >= 0), or a transform
 // property of a null layer.
 struct PropertyRef {
@@ -46,3 +48,5 @@ nlohmann::json ParamEntry(const ProjectSession& session, int param);
 // value is written as a project writes it; one the parameter cannot hold throws ProjectError and
 // changes nothing.
 void SetParamValueAt(ProjectSession& session, int param, double seconds, const nlohmann::json& value);
+
+}  // namespace hostapp

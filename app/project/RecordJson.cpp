@@ -3,6 +3,8 @@
 #include <cstring>
 #include "params/Records.h"
 
+namespace hostapp {
+
 namespace {
 
 template <typename Record>
@@ -107,3 +109,5 @@ nlohmann::json RecordToJson(const std::vector<uint8_t>& flat)
         points.push_back({ShortestValue(c.x[i]), ShortestValue(c.y[i])});
     return {{"points", points}};
 }
+
+}  // namespace hostapp

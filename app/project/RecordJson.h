@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include "app/project/JsonRead.h"
 
+namespace hostapp {
+
 // {"stops": [[position, red, green, blue], ...], "selected": i} or {"points": [[x, y], ...]},
 // chosen by the stored default: a 140-byte default is a gradient, any other a curve, whose
 // top of range it keeps. Throws ProjectError through place.
@@ -13,3 +15,5 @@ std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace
 
 // A record's stored form as a project writes it: the inverse of RecordFromJson.
 nlohmann::json RecordToJson(const std::vector<uint8_t>& flat);
+
+}  // namespace hostapp
