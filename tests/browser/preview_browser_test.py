@@ -71,16 +71,16 @@ def run(morvix, project, screenshot):
             driver = start_browser()
             driver.get(address)
             WebDriverWait(driver, 30).until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
-            shown = wait_for_new_picture(driver, 0)
+            wait_for_new_picture(driver, 0)
             before = driver.execute_script(PICTURE_DIGEST)
 
             slider = driver.find_element(By.CSS_SELECTOR, '.row[data-param="Transform"] input[type=range]')
             ActionChains(driver).click_and_hold(slider).move_by_offset(slider.size["width"] // 4, 0).release().perform()
+            # Once every edit has been answered, the newest frame request shows the last of them.
             WebDriverWait(driver, 60).until(
-                lambda d: float(d.find_element(By.CSS_SELECTOR, '.row[data-param="Transform"] input[type=number]')
-                                .get_attribute("value") or 0) > 0)
-            shown = wait_for_new_picture(driver, shown)
-            WebDriverWait(driver, 60).until(lambda d: d.execute_script(PICTURE_DIGEST) != before)
+                lambda d: d.execute_script("return !app.editInFlight && app.editing.size === 0 && app.version > 1"))
+            wait_for_new_picture(driver, driver.execute_script("return app.sequence") - 1)
+            assert driver.execute_script(PICTURE_DIGEST) != before, "the viewer's picture did not change"
             transform = float(driver.find_element(
                 By.CSS_SELECTOR, '.row[data-param="Transform"] input[type=number]').get_attribute("value"))
             assert driver.find_element(By.ID, "dirty").get_attribute("class") == "shown", "the page shows no unsaved change"
