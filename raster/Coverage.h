@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include "params/RenderSettings.h"
 #include "raster/Blend.h"
 #include "raster/DrawParticle.h"
 #include "raster/ShapeDistance.h"
 #include "render/Angles.h"
-#include "render/RenderSettings.h"
 
 constexpr float COVERAGE_MIN = 0.001f;         // smallest coverage that is drawn
 constexpr float SHAPE_EDGE_ON = 0.05f;         // flat shapes with a smaller tilt cosine are not drawn

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 #include <vector>
+#include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
 #include "raster/DrawParticle.h"
 #include "render/CameraView.h"
-#include "render/RenderSettings.h"
 
 // Writes slot i and sets keep[i] to 1 for every visible particle i; the caller zeroes
 // both arrays (one entry per particle) first. Runs in parallel over the particles.

@@ -7,10 +7,10 @@
 #include "app/hosting/HostServices.h"
 #include "host/Commands.h"
 #include "params/ParamIndex.h"
+#include "params/RenderSettings.h"
 #include "platform/D3D11.h"
 #include "raster/gpu/GpuState.h"
 #include "render/RenderFrame.h"
-#include "render/RenderSettings.h"
 #include "tests/RasterWorld.h"
 
 using namespace hostapp;

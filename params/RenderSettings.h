@@ -60,6 +60,14 @@ enum ChannelCode : int32_t {
     CHANNEL_ALPHA = 6,
 };
 
+// Where the plane of layer A or B sits in 3D, as its nine parameters give it.
+struct PlaneSettings {
+    float position[3];  // full-resolution pixels
+    float rotation[3];  // degrees
+    float scale[2];     // factors (1 = 100 %)
+    float thickness;    // full-resolution pixels
+};
+
 struct RenderSettings {
     float transform;
     bool showSolid;
@@ -75,14 +83,8 @@ struct RenderSettings {
     int32_t variationBBy;
     int32_t density;
     int32_t seed;
-    float aPosition[3];
-    float aRotation[3];  // degrees
-    float aScale[2];
-    float aThickness;
-    float bPosition[3];
-    float bRotation[3];
-    float bScale[2];
-    float bThickness;
+    PlaneSettings planeA;  // "A Position X" to "A Thickness"
+    PlaneSettings planeB;  // "B Position X" to "B Thickness"
     float viewAngle;  // degrees
     int32_t turbulenceType;
     float turbulenceAmount;
