@@ -10,6 +10,7 @@
 #include "params/RenderSettings.h"
 #include "platform/D3D11.h"
 #include "raster/gpu/GpuState.h"
+#include "raster/ShapeTable.h"
 #include "render/RenderFrame.h"
 #include "tests/RasterWorld.h"
 
