@@ -1,11 +1,9 @@
 // Where the plane of layer A or B sits in 3D: an offset, a rotation and a scale
 // about the frame centre, and the plane's thickness.
 #pragma once
+#include "params/Angles.h"
 #include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
-
-// Degrees to radians as the placement and the swirl use it; the shapes use 0.017453292.
-constexpr float PLACEMENT_DEGREES_TO_RADIANS = 0.017453294f;
 
 struct PlanePlacement {
     Point3 position;                   // full-resolution pixels from the layer's natural place

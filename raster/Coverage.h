@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include "params/Angles.h"
 #include "params/RenderSettings.h"
 #include "raster/Blend.h"
 #include "raster/DrawParticle.h"
 #include "raster/ShapeDistance.h"
 #include "raster/ShapeTable.h"
-#include "render/Angles.h"
 
 constexpr float COVERAGE_MIN = 0.001f;         // smallest coverage that is drawn
 constexpr float SHAPE_EDGE_ON = 0.05f;         // flat shapes with a smaller tilt cosine are not drawn
@@ -43,7 +43,7 @@ inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
     f.blurW = std::fmax(1.0f, 2.0f * q.cocRadius);
     f.r = q.size;
     if (IsStrokeShape(shape)) {
-        const float rad = q.rotZ * ANGLE_TO_RADIANS;
+        const float rad = q.rotZ * SHAPE_DEGREES_TO_RADIANS;
         f.e = Point2{std::cos(rad) * f.r * 0.5f, std::sin(rad) * f.r * 0.5f};
         f.a = Point2{q.sx - f.e.x, q.sy - f.e.y};
         f.b = Point2{q.sx + f.e.x, q.sy + f.e.y};
@@ -59,9 +59,9 @@ inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
             f.headBase = Point2{p0.x - u.x * f.headLen * CURVED_HEAD_BACK, p0.y - u.y * f.headLen * CURVED_HEAD_BACK};
         }
     } else if (IsFlatShape(shape)) {
-        f.cosX = std::cos(q.rotX * ANGLE_TO_RADIANS);
-        f.cosY = std::cos(q.rotY * ANGLE_TO_RADIANS);
-        const float rad = q.rotZ * ANGLE_TO_RADIANS;
+        f.cosX = std::cos(q.rotX * SHAPE_DEGREES_TO_RADIANS);
+        f.cosY = std::cos(q.rotY * SHAPE_DEGREES_TO_RADIANS);
+        const float rad = q.rotZ * SHAPE_DEGREES_TO_RADIANS;
         f.cosZ = std::cos(rad);
         f.sinZ = std::sin(rad);
         f.upright = f.cosX == 1.0f && f.cosY == 1.0f && f.cosZ == 1.0f && f.sinZ == 0.0f;
