@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,8 +27,10 @@ PF_PixelFormat PixelFormatForDepth(int depth);
 // depth and resolution; the destructor disposes what the call made and removes the hooks.
 // Send the command with inData, params.data() and an output world of outputWidth x outputHeight,
 // then check the host's ledger: a layer left checked out is a fault.
+// A fineness above 1 hands the effect a clock that many times finer than the composition's
+// (currentTime counts its ticks), for moments between frames.
 struct FrameCall {
-    FrameCall(ProjectSession& session, A_long currentTime, const RenderOptions& options);
+    FrameCall(ProjectSession& session, A_long currentTime, const RenderOptions& options, A_u_long fineness = 1);
     ~FrameCall();
     FrameCall(const FrameCall&) = delete;
     FrameCall& operator=(const FrameCall&) = delete;
@@ -45,6 +48,8 @@ struct FrameCall {
     std::vector<std::shared_ptr<const SourceImage>> images;  // held so no key's address is reused
     std::vector<std::pair<PF_ParamIndex, PF_ArbitraryH>> ownedRecords;  // interpolated for this call
     std::string checkoutFailure;  // why a checkout was refused (an unreadable frame), for the command's error
+    bool boundProject = false;    // this call bound the project to the custom layer suites
+    std::optional<ThreadCheckoutScope> checkouts;  // the checkouts of the commands this thread sends
 };
 
 // in_data for a command on the project at a time (in time-scale units): BaseInData with the
