@@ -15,6 +15,7 @@ constexpr float VISIBLE_MIN_SIZE = 0.1f;
 constexpr float VISIBLE_MIN_ALPHA = 0.001f;
 constexpr float ORIENT_MIN_LENGTH_SQ = 0.0001f;
 constexpr float ORIENT_FACING_LIMIT = 0.9999f;  // beyond this rotY is at +-90 degrees
+constexpr size_t RUNS_PER_WORKER = 4;            // runs of particles handed out as workers come free
 
 // What the projection needs of the camera or of the effect's own perspective, once per frame.
 struct Viewer {
@@ -189,12 +190,13 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     // Each run of particles is projected into a list of its own, visible ones only, then
     // every list is moved into its place at once: the list keeps particle order whatever the
     // number of runs, and no record is written twice on one thread.
-    const size_t runs = (size_t)WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const size_t runs = workers > 1 ? (size_t)workers * RUNS_PER_WORKER : 1;
     std::vector<std::vector<DrawParticle>> kept(runs);
     std::vector<size_t> start(runs + 1, 0);
     // An exception may not leave a parallel region; an allocation failure is raised after the join.
     std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(static) num_threads((int)runs)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
     for (size_t r = 0; r < runs; ++r) {
         try {
             std::vector<DrawParticle>& list = kept[r];
@@ -211,7 +213,7 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     if (runs == 1) return std::move(kept[0]);
     for (size_t r = 0; r < runs; ++r) start[r + 1] = start[r] + kept[r].size();
     std::vector<DrawParticle> drawables(start[runs]);
-#pragma omp parallel for schedule(static) num_threads((int)runs)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
     for (size_t r = 0; r < runs; ++r) std::move(kept[r].begin(), kept[r].end(), drawables.begin() + (ptrdiff_t)start[r]);
     return drawables;
 }
