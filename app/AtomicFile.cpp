@@ -47,6 +47,23 @@ void RemoveTemporaries(int signal)
     _exit(128 + signal);
 }
 
+void StartInterruptionWatcher()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    // Blocked here, before any thread starts, so every later thread inherits the mask and only
+    // the watcher receives them.
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals]() {
+        int signal = 0;
+        while (sigwait(&signals, &signal) != 0) {
+        }
+        RemoveTemporaries(signal);
+    }).detach();
+}
+
 }  // namespace
 
 TemporaryFile::TemporaryFile(const std::string& path) : target(std::filesystem::absolute(path).string())
@@ -113,19 +130,8 @@ void WriteBytesAtomically(const std::string& path, const std::vector<unsigned ch
 
 void WatchInterruptions()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    // Blocked here, before any thread starts, so every later thread inherits the mask and only
-    // the watcher receives them.
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    std::thread([signals]() {
-        int signal = 0;
-        while (sigwait(&signals, &signal) != 0) {
-        }
-        RemoveTemporaries(signal);
-    }).detach();
+    static std::once_flag once;
+    std::call_once(once, StartInterruptionWatcher);
 }
 
 }  // namespace hostapp

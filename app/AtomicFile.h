@@ -39,7 +39,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(Tempo
 void WriteBytesAtomically(const std::string& path, const std::vector<unsigned char>& bytes);
 
 // From now on SIGINT and SIGTERM remove every live TemporaryFile and then end the process as
-// the signal does (a shell reports 130 or 143). Call at the start of main, before any thread.
+// the signal does (a shell reports 130 or 143). A command that writes files calls it before it
+// starts any thread (the threads inherit the blocked signals); later calls do nothing.
 void WatchInterruptions();
 
 }  // namespace hostapp

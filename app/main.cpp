@@ -1,16 +1,15 @@
 // The morvix command: one subcommand per task, each registered by its own Add function.
 #include <CLI/CLI.hpp>
-#include "app/AtomicFile.h"
 #include "app/CommandStatus.h"
 #include "app/cli/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
 #include "app/output/RenderCommand.h"
 #include "app/press/PressCommand.h"
+#include "app/preview/PreviewCommand.h"
 
 int main(int argc, char** argv)
 {
     using namespace hostapp;
-    WatchInterruptions();
     CLI::App app{"Morvix: runs the particle-effect plug-in outside a compositing host"};
     app.set_version_flag("--version", std::string("morvix ") + MORVIX_VERSION);
     app.footer(EXIT_STATUS_HELP);
@@ -18,6 +17,7 @@ int main(int argc, char** argv)
     AddInfoCommand(app);
     AddParticlesCommand(app);
     AddPressCommand(app);
+    AddPreviewCommand(app);
     AddRenderCommand(app);
     return RunCommandLine(app, argc, argv);
 }

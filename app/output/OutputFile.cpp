@@ -173,4 +173,6 @@ void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, 
     WriteBytesAtomically(path, EncodeImageFile(path, spec, pixels));
 }
 
+std::vector<unsigned char> EncodePng8(const PF_LayerDef& world) { return EncodeOutputFile("frame.png", world, 8); }
+
 }  // namespace hostapp

@@ -383,7 +383,10 @@ void AddRenderCommand(CLI::App& app)
     render->add_option("--contact-sheet", options->contactSheet,
                        "Also write one PNG with a labelled grid of every k-th frame");
     render->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
-    render->callback([options]() { EndCommand(RunRender(*options, std::cout, std::cerr)); });
+    render->callback([options]() {
+        WatchInterruptions();
+        EndCommand(RunRender(*options, std::cout, std::cerr));
+    });
 }
 
 }  // namespace hostapp

@@ -1,5 +1,6 @@
 #include "app/press/PressCommand.h"
 #include <iostream>
+#include "app/AtomicFile.h"
 #include "app/CommandStatus.h"
 #include "app/Warnings.h"
 #include "app/movie/MovieLayer.h"
@@ -58,7 +59,10 @@ void AddPressCommand(CLI::App& app)
     cmd->add_option("--save", options->savePath,
                     "Write the edited project here (may be the project itself); without it the changes are printed");
     cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
-    cmd->callback([options]() { EndCommand(RunPress(*options, std::cout, std::cerr)); });
+    cmd->callback([options]() {
+        WatchInterruptions();
+        EndCommand(RunPress(*options, std::cout, std::cerr));
+    });
 }
 
 }  // namespace hostapp
