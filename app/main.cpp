@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     using namespace hostapp;
     CLI::App app{"Morvix: runs the particle-effect plug-in outside a compositing host"};
-    app.set_version_flag("--version", std::string("morvix ") + MORVIX_VERSION);
+    app.set_version_flag("--version", std::string("morvix ") + MORVIX_COMMAND_VERSION);
     app.footer(EXIT_STATUS_HELP);
     app.require_subcommand(1);
     AddInfoCommand(app);
