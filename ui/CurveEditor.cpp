@@ -151,9 +151,11 @@ void DrawResetButton(const DrawContext& context, const Graph& g)
 {
     const DRAWBOT_RectF32 button{g.x + g.width - 42.0f, g.y + g.height + 2.0f, 42.0f, 16.0f};
     PaintRect(context, BUTTON, button);
-    DrawPath outline(context);
-    outline.AddRect(button);
-    StrokePath(context, outline, BUTTON_OUTLINE, 0.5f);
+    {
+        DrawPath outline(context);
+        outline.AddRect(button);
+        StrokePath(context, outline, BUTTON_OUTLINE, 0.5f);
+    }
     DrawText(context, u"RESET", 10.0f, BUTTON_TEXT, {button.left + 4.0f, button.top + 11.0f});
 }
 
