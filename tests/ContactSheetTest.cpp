@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <OpenImageIO/imageio.h>
-#include "app/render/ContactSheet.h"
-#include "app/render/OutputWorld.h"
+#include "app/output/ContactSheet.h"
+#include "app/output/OutputWorld.h"
+
+using namespace hostapp;
 
 TEST(ContactSheet, GridHoldsEveryKthFrameInANearSquareGrid)
 {

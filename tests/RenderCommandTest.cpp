@@ -5,13 +5,15 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include "app/output/CameraLayer.h"
+#include "app/output/Progress.h"
+#include "app/output/RenderArgs.h"
+#include "app/output/RenderCommand.h"
+#include "app/output/RenderHost.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/CameraLayer.h"
-#include "app/render/RenderArgs.h"
-#include "app/render/RenderCommand.h"
-#include "app/render/Progress.h"
-#include "app/render/RenderHost.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -2,9 +2,11 @@
 #include <cmath>
 #include "app/customlayer/CustomLayerSuites.h"
 #include "app/expressions/ProjectExpressions.h"
-#include "app/host/ArbValues.h"
+#include "app/hosting/ArbValues.h"
 #include "app/project/Keyframes.h"
 #include "app/project/ProjectError.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -181,3 +183,5 @@ FrameCall::~FrameCall()
     BindCustomLayerProject(session.host, nullptr);
     DisposeOwnedRecords(*this);
 }
+
+}  // namespace hostapp

@@ -9,6 +9,8 @@
 #include "app/project/LayerBuffer.h"
 #include "app/project/ProjectSession.h"
 
+namespace hostapp {
+
 struct RenderOptions {
     PF_PixelFormat format = PF_PixelFormat_ARGB32;  // the render's depth, for every layer handed over
     Downsample downsample;
@@ -58,3 +60,5 @@ int LayerParamAt(const ProjectSession& session, PF_ParamIndex index, double seco
 
 // The buffer of a project layer at a time, made once per call.
 const PF_LayerDef& LayerAt(FrameCall& call, int layer, A_long whatTime, A_u_long timeScale);
+
+}  // namespace hostapp

@@ -1,0 +1,34 @@
+// The `morvix render` subcommand: a project's frames to image files.
+#pragma once
+#include <CLI/CLI.hpp>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace hostapp {
+
+struct RenderCommandOptions {
+    std::string project;
+    std::string pluginPath;
+    int frame = -1;              // --frame N
+    std::string frames;          // --frames A-B
+    std::string output;          // -o PATTERN; empty: the project's name and frame number beside it
+    int depth = 8;
+    std::string downsample = "1";
+    std::vector<std::string> sets;
+    std::string app = "aftereffects";
+    std::string gpu = "auto";    // on: software Vulkan devices too; off: no graphics card
+    bool debugOutput = false;    // the platform's debug channel on stderr
+    int threads = 0;             // 0: OpenMP's default
+    bool quiet = false;
+    std::string contactSheet;
+};
+
+void AddRenderCommand(CLI::App& app);
+// Renders as the options say; messages to out, errors (and progress on a terminal) to err.
+// Returns the exit status.
+int RunRender(const RenderCommandOptions& options, std::ostream& out, std::ostream& err);
+// The output pattern used without -o: "<folder>/<name>_####.png" beside the project file.
+std::string DefaultOutputPattern(const std::string& projectPath);
+
+}  // namespace hostapp

@@ -1,0 +1,16 @@
+// The host's side of PF_Cmd_RENDER for a project: suites, camera, output world, and the
+// checks after every frame.
+#pragma once
+#include "app/output/OutputWorld.h"
+#include "app/project/FrameCall.h"
+
+namespace hostapp {
+
+// Offers the render suites and the project's topmost camera layer; call once per session.
+void PrepareRenderHost(ProjectSession& session);
+// Sends PF_Cmd_RENDER for frame n with a fresh sentinel-filled output world of the effect
+// layer's size at the render's resolution and depth. Throws HostError when the effect fails,
+// leaves anything borrowed (a suite, a checkout, a stream) or leaves the output unwritten.
+OutputWorld RenderProjectFrame(ProjectSession& session, A_long frame, const RenderOptions& options);
+
+}  // namespace hostapp
