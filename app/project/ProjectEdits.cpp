@@ -1,11 +1,16 @@
 #include "app/project/ProjectEdits.h"
 #include <algorithm>
+#include <cmath>
 #include "app/project/NullLayer.h"
 #include "app/project/ProjectError.h"
+#include "app/project/RecordJson.h"
 
 namespace hostapp {
 
 namespace {
+
+// Keys this close in time are the same key.
+constexpr double KEY_TIME_TOLERANCE = 1e-9;
 
 JsonPlace LayerPlace(const Project& project, int layer)
 {
@@ -160,6 +165,37 @@ void SetExpression(ProjectSession& session, const PropertyRef& property, const s
     ReplacePropertyEntry(session, property, ExpressionEntryJson(entry.expression, entry.own));
     session.changes.push_back(PropertyName(session, property) +
                               (text.empty() ? ": expression removed" : ": expression set to " + text));
+}
+
+void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat)
+{
+    const PropertyRef ref{index};
+    JsonPlace place;
+    nlohmann::json entry = PropertyEntry(session, ref, place);
+    const nlohmann::json value = RecordToJson(flat);
+    if (entry.is_object() && entry.contains("keys") && entry["keys"].is_array()) {
+        nlohmann::json& keys = entry["keys"];
+        size_t at = 0;
+        while (at < keys.size() && keys[at].is_array() && !keys[at].empty() && keys[at][0].is_number() &&
+               keys[at][0].get<double>() < seconds - KEY_TIME_TOLERANCE)
+            ++at;
+        const bool same = at < keys.size() && keys[at][0].is_number() &&
+                          std::fabs(keys[at][0].get<double>() - seconds) <= KEY_TIME_TOLERANCE;
+        if (same)
+            keys[at][1] = value;
+        else
+            keys.insert(keys.begin() + (long)at, nlohmann::json::array({seconds, value}));
+    } else {
+        entry = value;
+    }
+    ReplacePropertyEntry(session, ref, entry);
+    // The JSON form leaves out what a record keeps past its count; the key holds the record whole.
+    for (ParamTrack& track : session.tracks)
+        if (track.index == index)
+            for (ParamKey& key : track.keys)
+                if (track.keys.size() == 1 || std::fabs(key.seconds - seconds) <= KEY_TIME_TOLERANCE) key.record = flat;
+    RemakeRecordHandles(session, index);
+    session.changes.push_back(PropertyName(session, ref) + " edited in its control at " + FormatNumber(seconds) + " s");
 }
 
 void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, bool enabled)

@@ -35,6 +35,11 @@ void SetTransformValue(ProjectSession& session, int layer, TransformProperty pro
 // The property's expression text (enabled, as a host enables an expression typed in); empty text
 // removes the expression and leaves the property's own value.
 void SetExpression(ProjectSession& session, const PropertyRef& property, const std::string& text);
+// A curve or gradient parameter's value at a time (seconds), from its stored form: a parameter
+// without keys takes it as its value; one with keys gets it as its key at that time, replacing
+// a key there or added as a new one. The session's record handles follow.
+void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat);
+
 // Switches an existing expression on or off.
 void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, bool enabled);
 

@@ -79,6 +79,15 @@ void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle)
     }
 }
 
+void RemakeRecordHandles(ProjectSession& session, PF_ParamIndex index)
+{
+    std::vector<PF_ArbitraryH>& handles = session.recordHandles[index];
+    for (PF_ArbitraryH handle : handles)
+        if (handle) DisposeRecordQuietly(session.host, index, handle);
+    handles.clear();
+    MakeRecordHandles(session, index);
+}
+
 const ParamTrack* FindTrack(const ProjectSession& session, PF_ParamIndex index)
 {
     for (const ParamTrack& track : session.tracks)

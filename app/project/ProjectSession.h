@@ -41,6 +41,10 @@ struct ProjectSession {
 // ledger, which reports it. For destructors, which must not throw.
 void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle) noexcept;
 
+// Disposes the parameter's record handles and makes them anew from its track (or its default),
+// after an edit changed the track.
+void RemakeRecordHandles(ProjectSession& session, PF_ParamIndex index);
+
 // The track of a parameter, or null when it keeps its default.
 const ParamTrack* FindTrack(const ProjectSession& session, PF_ParamIndex index);
 

@@ -1,5 +1,8 @@
 #include "app/project/RecordJson.h"
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include "params/RecordCounts.h"
 #include "params/Records.h"
 
 namespace hostapp {
@@ -88,6 +91,30 @@ std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace
     RequireObject(value, place);
     if (flatDefault.size() == sizeof(GradientRecord)) return GradientFromJson(value, place, flatDefault);
     return CurveFromJson(value, place, flatDefault);
+}
+
+double JsonFloat(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return std::strtod(text, nullptr);
+}
+
+nlohmann::json RecordToJson(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.size() == sizeof(GradientRecord)) {
+        const GradientRecord g = FromBytes<GradientRecord>(bytes);
+        nlohmann::json stops = nlohmann::json::array();
+        for (int i = 0; i < GradientStopCount(g); ++i) {
+            const GradientStop& s = g.stops[i];
+            stops.push_back({JsonFloat(s.position), JsonFloat(s.red), JsonFloat(s.green), JsonFloat(s.blue)});
+        }
+        return {{"stops", stops}, {"selected", g.selected}};
+    }
+    const CurveRecord c = FromBytes<CurveRecord>(bytes);
+    nlohmann::json points = nlohmann::json::array();
+    for (int i = 0; i < CurvePointCount(c); ++i) points.push_back({JsonFloat(c.x[i]), JsonFloat(c.y[i])});
+    return {{"points", points}};
 }
 
 }  // namespace hostapp
