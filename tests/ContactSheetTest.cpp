@@ -37,7 +37,7 @@ TEST(ContactSheet, GridHoldsEveryKthFrameInANearSquareGrid)
 
 TEST(ContactSheet, ThumbnailsShowTheFramesWithTheirNumbers)
 {
-    ContactSheet sheet = StartContactSheet({10, 13}, 40, 20);
+    ContactSheet sheet = StartContactSheet({10, 11, 12, 13}, 40, 20);
     ASSERT_EQ(sheet.layout.columns, 2);
     OutputWorld frame = MakeOutputWorld(40, 20, PF_PixelFormat_ARGB32);
     for (int y = 0; y < 20; ++y)

@@ -92,7 +92,7 @@ TEST(OutputFile, RefusesADepthTheFormatCannotHoldAndWritesNothing)
         }
         EXPECT_FALSE(fs::exists(path));
     }
-    EXPECT_THROW(CheckOutputDepth("frame.jpg", 8), std::runtime_error);
+    EXPECT_THROW(CheckOutputDepth("frame.bmp", 8), std::runtime_error);
 }
 
 TEST(OutputFile, FailedWriteLeavesNoFileBehind)

@@ -69,6 +69,13 @@ void DrawLabel(RgbImage& image, int left, int bottom, int frame)
     DrawNumber(image, left + LABEL_MARGIN, bottom - h + LABEL_MARGIN, frame, LABEL_SCALE, LABEL_COLOUR);
 }
 
+// Where the frame comes in the sheet's list, or -1.
+int PlaceInList(const ContactSheet& sheet, int frame)
+{
+    auto found = std::lower_bound(sheet.frames.begin(), sheet.frames.end(), frame);
+    return found != sheet.frames.end() && *found == frame ? (int)(found - sheet.frames.begin()) : -1;
+}
+
 }  // namespace
 
 ContactSheetLayout LayoutContactSheet(int frameCount, int frameWidth, int frameHeight)
@@ -85,10 +92,10 @@ ContactSheetLayout LayoutContactSheet(int frameCount, int frameWidth, int frameH
     return layout;
 }
 
-ContactSheet StartContactSheet(const FrameRange& range, int frameWidth, int frameHeight)
+ContactSheet StartContactSheet(const std::vector<int>& frames, int frameWidth, int frameHeight)
 {
-    ContactSheet sheet{LayoutContactSheet(range.last - range.first + 1, frameWidth, frameHeight), range, frameWidth,
-                       frameHeight, {}};
+    ContactSheet sheet{LayoutContactSheet((int)frames.size(), frameWidth, frameHeight), frames, frameWidth, frameHeight,
+                       {}};
     sheet.image.width = sheet.layout.width;
     sheet.image.height = sheet.layout.height;
     sheet.image.rgb.resize((size_t)sheet.image.width * (size_t)sheet.image.height * 3);
@@ -98,7 +105,8 @@ ContactSheet StartContactSheet(const FrameRange& range, int frameWidth, int fram
 
 bool ContactSheetWants(const ContactSheet& sheet, int frame)
 {
-    return frame >= sheet.range.first && frame <= sheet.range.last && (frame - sheet.range.first) % sheet.layout.step == 0;
+    const int index = PlaceInList(sheet, frame);
+    return index >= 0 && index % sheet.layout.step == 0;
 }
 
 void AddToContactSheet(ContactSheet& sheet, int frame, const PF_LayerDef& world, PF_PixelFormat format)
@@ -106,7 +114,7 @@ void AddToContactSheet(ContactSheet& sheet, int frame, const PF_LayerDef& world,
     if (!ContactSheetWants(sheet, frame) || world.width != sheet.frameWidth || world.height != sheet.frameHeight)
         throw std::logic_error("frame " + std::to_string(frame) + " does not belong on this contact sheet");
     const ContactSheetLayout& layout = sheet.layout;
-    int index = (frame - sheet.range.first) / layout.step;
+    int index = PlaceInList(sheet, frame) / layout.step;
     int left = SHEET_GAP + (index % layout.columns) * (layout.cellWidth + SHEET_GAP);
     int top = SHEET_GAP + (index / layout.columns) * (layout.cellHeight + SHEET_GAP);
     DispatchPixelFormat(format, [&](auto traits) {

@@ -1,14 +1,14 @@
 // One image with a grid of rendered frames, every k-th, each labelled with its number.
 #pragma once
 #include <string>
+#include <vector>
 #include "AE_Effect.h"
 #include "app/output/BitmapFont.h"
-#include "app/output/RenderArgs.h"
 
 namespace hostapp {
 
 struct ContactSheetLayout {
-    int step;                   // every step-th frame of the range is shown
+    int step;                   // every step-th frame of the list is shown
     int count;                  // frames shown
     int columns, rows;
     int cellWidth, cellHeight;  // one thumbnail
@@ -23,12 +23,12 @@ ContactSheetLayout LayoutContactSheet(int frameCount, int frameWidth, int frameH
 
 struct ContactSheet {
     ContactSheetLayout layout;
-    FrameRange range;
+    std::vector<int> frames;  // the frames rendered, ascending
     int frameWidth, frameHeight;
     RgbImage image;
 };
 
-ContactSheet StartContactSheet(const FrameRange& range, int frameWidth, int frameHeight);
+ContactSheet StartContactSheet(const std::vector<int>& frames, int frameWidth, int frameHeight);
 bool ContactSheetWants(const ContactSheet& sheet, int frame);
 // Shrinks the frame (box filter), lays it over the cell's dark background by its alpha and
 // labels it. The world holds alpha, red, green, blue at the format's depth.

@@ -1,5 +1,6 @@
 // Rendered frames to image files, whole or not at all.
 #include "app/output/OutputFile.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +12,10 @@ namespace hostapp {
 
 namespace {
 
-const OutputFormat FORMAT_PNG{"PNG", true, true, false, false};
-const OutputFormat FORMAT_TIFF{"TIFF", true, true, true, false};
-const OutputFormat FORMAT_EXR{"EXR", false, false, true, true};
+const OutputFormat FORMAT_PNG{"PNG", true, true, false, false, true};
+const OutputFormat FORMAT_TIFF{"TIFF", true, true, true, false, true};
+const OutputFormat FORMAT_EXR{"EXR", false, false, true, true, true};
+const OutputFormat FORMAT_JPEG{"JPEG", true, false, false, false, false};
 
 bool Holds(const OutputFormat& format, int depth)
 {
@@ -55,7 +57,36 @@ void WriteWith(OIIO::ImageOutput& out, const std::string& file, const OIIO::Imag
         throw std::runtime_error("cannot write '" + path + "': " + out.geterror());
 }
 
+// The red, green and blue of RGBA pixels, for formats without alpha.
+std::vector<uint8_t> DropAlpha(const std::vector<uint8_t>& rgba)
+{
+    std::vector<uint8_t> rgb(rgba.size() / 4 * 3);
+    for (size_t i = 0, o = 0; i < rgba.size(); i += 4, o += 3) rgb[o] = rgba[i], rgb[o + 1] = rgba[i + 1], rgb[o + 2] = rgba[i + 2];
+    return rgb;
+}
+
 }  // namespace
+
+std::vector<uint8_t> WorldToRgba8(const PF_LayerDef& world)
+{
+    return WorldToRgba<uint8_t, uint8_t>(world, [](const uint8_t* p, uint8_t* o) {
+        o[0] = p[1], o[1] = p[2], o[2] = p[3], o[3] = p[0];
+    });
+}
+
+std::vector<uint16_t> WorldToRgba16(const PF_LayerDef& world, int depth)
+{
+    if (depth == 16)
+        return WorldToRgba<uint16_t, uint16_t>(world, [](const uint16_t* p, uint16_t* o) {
+            o[0] = Scale16(p[1]), o[1] = Scale16(p[2]), o[2] = Scale16(p[3]), o[3] = Scale16(p[0]);
+        });
+    if (depth == 32)
+        return WorldToRgba<float, uint16_t>(world, [](const float* p, uint16_t* o) {
+            auto scale = [](float v) { return (uint16_t)std::lround(std::clamp(v, 0.0f, 1.0f) * 65535.0f); };
+            o[0] = scale(p[1]), o[1] = scale(p[2]), o[2] = scale(p[3]), o[3] = scale(p[0]);
+        });
+    throw std::logic_error("16-bit RGBA from a world of depth " + std::to_string(depth));
+}
 
 std::string LowerExtension(const std::string& path)
 {
@@ -70,8 +101,9 @@ const OutputFormat& OutputFormatOf(const std::string& path)
     if (ext == ".png") return FORMAT_PNG;
     if (ext == ".tif" || ext == ".tiff") return FORMAT_TIFF;
     if (ext == ".exr") return FORMAT_EXR;
+    if (ext == ".jpg" || ext == ".jpeg") return FORMAT_JPEG;
     throw std::runtime_error("cannot write '" + path + "': unknown image format '" + ext +
-                             "' (expected .png, .tif, .tiff or .exr)");
+                             "' (expected .png, .tif, .tiff, .exr, .jpg or .jpeg, or a movie: .mov, .mp4, .webm or .gif)");
 }
 
 void CheckOutputDepth(const std::string& path, int depth)
@@ -87,18 +119,15 @@ void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int dept
 {
     CheckOutputDepth(path, depth);
     const OutputFormat& format = OutputFormatOf(path);
-    if (depth == 8) {
+    if (depth == 8 && !format.alpha) {
+        OIIO::ImageSpec spec(world.width, world.height, 3, OIIO::TypeDesc::UINT8);
+        WriteImageAtomically(path, spec, DropAlpha(WorldToRgba8(world)).data());
+    } else if (depth == 8) {
         OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT8);
-        auto rgba = WorldToRgba<uint8_t, uint8_t>(world, [](const uint8_t* p, uint8_t* o) {
-            o[0] = p[1], o[1] = p[2], o[2] = p[3], o[3] = p[0];
-        });
-        WriteImageAtomically(path, spec, rgba.data());
+        WriteImageAtomically(path, spec, WorldToRgba8(world).data());
     } else if (depth == 16) {
         OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT16);
-        auto rgba = WorldToRgba<uint16_t, uint16_t>(world, [](const uint16_t* p, uint16_t* o) {
-            o[0] = Scale16(p[1]), o[1] = Scale16(p[2]), o[2] = Scale16(p[3]), o[3] = Scale16(p[0]);
-        });
-        WriteImageAtomically(path, spec, rgba.data());
+        WriteImageAtomically(path, spec, WorldToRgba16(world, depth).data());
     } else {
         OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::FLOAT);
         bool premultiply = format.premultiplied;

@@ -11,8 +11,8 @@ struct RenderCommandOptions {
     std::string project;
     std::string pluginPath;
     int frame = -1;              // --frame N
-    std::string frames;          // --frames A-B
-    std::string output;          // -o PATTERN; empty: the project's name and frame number beside it
+    std::string frames;          // --frames LIST: "0-99", "0-99x10", "1,5,9-12"
+    std::string output;          // -o PATTERN or movie; empty: the project's name and frame number beside it
     int depth = 8;
     std::string downsample = "1";
     std::vector<std::string> sets;
@@ -22,6 +22,12 @@ struct RenderCommandOptions {
     int threads = 0;             // 0: OpenMP's default
     bool quiet = false;
     std::string contactSheet;
+    std::string background;      // --background R,G,B; empty: none (black for formats without alpha)
+    int motionBlur = 1;          // sub-frames averaged per frame
+    int shutterAngle = 180;
+    int shutterPhase = -90;
+    int crf = -1;                // the movie codec's quality; -1: its default
+    std::string encoder = "ffmpeg";
 };
 
 void AddRenderCommand(CLI::App& app);

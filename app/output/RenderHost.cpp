@@ -22,10 +22,15 @@ void PrepareRenderHost(ProjectSession& session)
 
 OutputWorld RenderProjectFrame(ProjectSession& session, A_long frame, const RenderOptions& options)
 {
+    return RenderProjectTime(session, FrameTime(session, frame), 1, options, "rendering frame " + std::to_string(frame));
+}
+
+OutputWorld RenderProjectTime(ProjectSession& session, A_long time, A_u_long fineness, const RenderOptions& options,
+                              const std::string& what)
+{
     Host& host = session.host;
     RenderState(host).pixelFormat = options.format;
-    const std::string what = "rendering frame " + std::to_string(frame);
-    FrameCall call(session, FrameTime(session, frame), options);
+    FrameCall call(session, time, options, fineness);
     OutputWorld output = MakeOutputWorld(call.outputWidth, call.outputHeight, options.format);
     PF_OutData outData{};
     PF_Err err = SendCommand(host, PF_Cmd_RENDER, call.inData, outData, call.params.data(), &output.world, nullptr);
