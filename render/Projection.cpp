@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include "render/Angles.h"
+#include "render/Workers.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ void ProjectParticles(const std::vector<ParticleState>& particles, const CameraV
     const int64_t n = (int64_t)particles.size();
     // An exception may not leave a parallel region; an allocation failure is raised after the join.
     std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(WorkersFor(n, GRAIN_PARTICLES))
     for (int64_t i = 0; i < n; ++i) {
         try {
             DrawParticle q{};

@@ -1,5 +1,6 @@
 // The host's suites for rendering: pixel format, camera and camera streams.
 #include "app/output/RenderSuites.h"
+#include "app/hosting/HostServices.h"
 #include <algorithm>
 #include <limits>
 #include "app/customlayer/CustomLayerSuites.h"
@@ -16,16 +17,16 @@ const char* const STREAM_VALUE_KIND = "stream value";
 
 double Seconds(const A_Time& time) { return time.scale ? (double)time.value / (double)time.scale : 0.0; }
 
-// The host running the command, when effect_ref names it.
-Host* HostOf(PF_ProgPtr effectRef)
+// The host running the command, locked, when effect_ref names it.
+LockedHost HostOf(PF_ProgPtr effectRef)
 {
-    Host* host = CurrentHost();
-    return host && effectRef == static_cast<PF_ProgPtr>(host) ? host : nullptr;
+    LockedHost host = LockCurrentHost();
+    return host && effectRef == static_cast<PF_ProgPtr>(host.host) ? std::move(host) : LockedHost{};
 }
 
 PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !world || !format) return PF_Err_BAD_CALLBACK_PARAM;
     *format = RenderState(*host).pixelFormat;
     return PF_Err_NONE;
@@ -41,7 +42,7 @@ A_Err ConvertEffectToCompTime(PF_ProgPtr effectRef, A_long whatTime, A_u_long ti
 
 A_Err GetEffectCamera(PF_ProgPtr effectRef, const A_Time* compTime, AEGP_LayerH* cameraLayer)
 {
-    Host* host = HostOf(effectRef);
+    LockedHost host = HostOf(effectRef);
     if (!host || !compTime || !cameraLayer) return A_Err_PARAMETER;
     *cameraLayer = CameraLayerHandle(*host);
     return A_Err_NONE;
@@ -50,7 +51,7 @@ A_Err GetEffectCamera(PF_ProgPtr effectRef, const A_Time* compTime, AEGP_LayerH*
 A_Err GetEffectCameraMatrix(PF_ProgPtr effectRef, const A_Time* compTime, A_Matrix4* matrix, A_FpLong* distance,
                             A_short* planeWidth, A_short* planeHeight)
 {
-    Host* host = HostOf(effectRef);
+    LockedHost host = HostOf(effectRef);
     if (!host || !compTime || !matrix || !distance || !planeWidth || !planeHeight) return A_Err_PARAMETER;
     RenderHostState& state = RenderState(*host);
     if (!state.camera) return A_Err_GENERIC;
@@ -90,7 +91,7 @@ std::optional<HostStream> CameraStream(const CameraLayer& camera, AEGP_LayerStre
 // The camera's streams, or a null layer's transform streams.
 A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layer, AEGP_LayerStream which, AEGP_StreamRefH* stream)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !stream) return A_Err_PARAMETER;
     *stream = nullptr;
     if (!layer) return A_Err_PARAMETER;
@@ -108,7 +109,7 @@ A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layer, AEGP_LayerStream which
 
 A_Err DisposeStream(AEGP_StreamRefH stream)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return A_Err_PARAMETER;
     if (const HostStream* found = FindHostStream(*host, stream))
         if (auto answer = FaultAnswer(*host, "AEGP_DisposeStream", found->description)) return *answer;
@@ -120,7 +121,7 @@ A_Err DisposeStream(AEGP_StreamRefH stream)
 A_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, const A_Time* time, A_Boolean,
                         AEGP_StreamValue2* value)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !time || !value) return A_Err_PARAMETER;
     const HostStream* hostStream = FindHostStream(*host, stream);
     if (!hostStream) return A_Err_PARAMETER;
@@ -136,7 +137,7 @@ A_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, c
 
 A_Err DisposeStreamValue(AEGP_StreamValue2* value)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !LedgerDrop(*host, STREAM_VALUE_KIND, value)) return A_Err_PARAMETER;
     return A_Err_NONE;
 }

@@ -1,6 +1,7 @@
 #include "app/project/LayerKinds.h"
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include "app/project/NullLayer.h"
 #include "app/project/SequencePattern.h"
@@ -46,11 +47,13 @@ struct SequenceFiles {
     TimeBase base{};
     int width = 0, height = 0;
     std::map<long, std::shared_ptr<const SourceImage>> cache;
+    std::mutex cacheLock;  // frames rendered at once on several threads share the cache
 
     std::string PathOf(long k) const { return ResolvePath(folder, SequenceFileName(pattern, firstFrame + k)); }
 
     std::shared_ptr<const SourceImage> Frame(long k)
     {
+        std::lock_guard guard(cacheLock);
         auto found = cache.find(k);
         if (found != cache.end()) return found->second;
         if (cache.size() >= SEQUENCE_CACHE_FRAMES) cache.erase(cache.begin());
