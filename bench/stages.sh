@@ -22,7 +22,7 @@ echo "cores: $("${pin[@]}" nproc)${CORES:+ ($CORES)}   load average before: $(cu
       for (i = 1; i <= n; ++i) {
         k = keys[i]; split(k, p, "/"); one = ms[k "/one"]; all = ms[k "/all"]
         gsub(/"/, "", label[k])
-        printf "%-12s %-22s %8.2fms %8.2fms %8.2fx\n", p[1], label[k], one, all, all > 0 ? one / all : 0
+        printf "%-12s %-22s %8.2fms %8.2fms %8.2fx\n", p[1], label[k], one, all, (all > 0 ? one / all : 0)
       }
     }'
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

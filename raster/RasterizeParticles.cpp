@@ -172,7 +172,7 @@ void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&&
     const int32_t wanted = std::min(height, workers * BANDS_PER_THREAD);
     const BandLists lists = SortIntoBands(boxes, height, (height + wanted - 1) / wanted);
     const int32_t bands = (int32_t)lists.start.size() - 1;
-#pragma omp parallel for schedule(static, 1) num_threads(workers)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
     for (int32_t k = 0; k < bands; ++k) {
         const int32_t top = k * lists.bandRows;
         const int32_t bottom = std::min(height, top + lists.bandRows) - 1;
@@ -191,7 +191,7 @@ void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles
     // Left unset: a slot is read only when its record's box meets a band, and then it was written.
     std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
     for (size_t i = 0; i < particles.size(); ++i)
         boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
@@ -204,7 +204,7 @@ void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
 {
     std::unique_ptr<ShapeFrame[]> frames(new ShapeFrame[particles.size()]);  // left unset: each slot is written
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
     for (size_t i = 0; i < particles.size(); ++i) boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]);
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
         DrawRecordRows<Traits, SHAPE>(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, mode);

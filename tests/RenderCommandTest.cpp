@@ -398,4 +398,6 @@ TEST(RenderCommand, FramesRenderedAtOnceStopAtTheFirstFailedFrame)
         std::snprintf(name, sizeof name, "f_%04d.png", frame);
         EXPECT_EQ(std::filesystem::exists(folder.dir / name), frame < 7) << name;
     }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir))
+        EXPECT_EQ(entry.path().filename().string().find(".staged"), std::string::npos) << entry.path();
 }

@@ -22,6 +22,7 @@
 #include "app/output/PremultipliedFrame.h"
 #include "app/output/Progress.h"
 #include "app/output/RenderHost.h"
+#include "app/output/StagedFiles.h"
 #include "app/PluginPath.h"
 
 namespace hostapp {
@@ -132,12 +133,19 @@ struct ProjectBinding {
     ~ProjectBinding() { BindCustomLayerProject(host, nullptr); }
 };
 
+// What becomes of each rendered frame: prepare runs on the render thread as the frame is done,
+// deliver on the calling thread in frame order.
+struct FrameSink {
+    std::function<void(int, const OutputWorld&)> prepare;
+    std::function<void(int, const OutputWorld&)> deliver;
+};
+
 // Renders every frame through the shutter, several at once, lays it over the background and
-// hands it to deliver in order, with progress and the contact sheet; returns the sheet, if one
-// was asked for.
+// hands it to the sink, with progress and the contact sheet; returns the sheet, if one was
+// asked for.
 std::optional<ContactSheet> RenderEach(ProjectSession& session, const RenderCommandOptions& options,
                                        const std::vector<int>& frames, const std::optional<Background>& background,
-                                       std::ostream& err, const std::function<void(int, const OutputWorld&)>& deliver)
+                                       std::ostream& err, const FrameSink& sink)
 {
     const RenderOptions renderOptions{PixelFormatForDepth(options.depth), ParseDownsample(options.downsample)};
     const Shutter shutter{options.motionBlur, options.shutterAngle, options.shutterPhase};
@@ -147,11 +155,14 @@ std::optional<ContactSheet> RenderEach(ProjectSession& session, const RenderComm
     Progress progress = StartProgress((int)frames.size(), options.quiet);
     ReportProgress(progress, 0);
     auto render = [&](int frame) {
-        return RenderThroughShutter(session, frame, renderOptions, shutter, background ? &*background : nullptr);
+        OutputWorld output =
+            RenderThroughShutter(session, frame, renderOptions, shutter, background ? &*background : nullptr);
+        if (sink.prepare) sink.prepare(frame, output);
+        return output;
     };
     auto take = [&](size_t i, const OutputWorld& output) {
         const int frame = frames[i];
-        deliver(frame, output);
+        sink.deliver(frame, output);
         if (!options.contactSheet.empty()) {
             if (!sheet) sheet = StartContactSheet(frames, output.world.width, output.world.height);
             if (ContactSheetWants(*sheet, frame)) AddToContactSheet(*sheet, frame, output.world, output.format);
@@ -193,15 +204,21 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
             MovieEncoder encoder;
             StartMovie(encoder, temporary, output.pattern, *output.movie, MovieSettings{options.encoder, options.crf},
                        width, height, FrameRate(session), options.depth);
-            sheet = RenderEach(session, options, frames, background, err, [&](int, const OutputWorld& world) {
-                AddMovieFrame(encoder, world.world, options.depth);
-            });
+            const FrameSink sink{nullptr, [&](int, const OutputWorld& world) {
+                                     AddMovieFrame(encoder, world.world, options.depth);
+                                 }};
+            sheet = RenderEach(session, options, frames, background, err, sink);
             FinishMovie(encoder);
         });
     } else {
-        sheet = RenderEach(session, options, frames, background, err, [&](int frame, const OutputWorld& world) {
-            WriteOutputFile(FramePath(output.pattern, frame), world.world, options.depth);
-        });
+        // Each file is encoded on its render thread and put in place in frame order.
+        StagedFiles staged;
+        const FrameSink sink{[&](int frame, const OutputWorld& world) {
+                                 WriteOutputFile(staged.Stage(FramePath(output.pattern, frame)), world.world,
+                                                 options.depth);
+                             },
+                             [&](int frame, const OutputWorld&) { staged.Commit(FramePath(output.pattern, frame)); }};
+        sheet = RenderEach(session, options, frames, background, err, sink);
     }
     if (sheet) WriteContactSheet(*sheet, options.contactSheet);
     if (!options.quiet) {
