@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr bool IsDisc(int32_t shape) { return shape == SHAPE_CIRCLE || shape == SHAPE_SOFT_CIRCLE; }
-
 // Narrows the columns x0 to x1 of a row to those from first to last, whole numbers held
 // as floats of any size; a row they miss is left empty.
 void NarrowRow(float first, float last, int32_t* x0, int32_t* x1)
@@ -47,14 +45,12 @@ void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
 // The box of a record that draws nothing: it misses every band.
 constexpr PixelBox BOX_NONE{0, INT32_MAX, -1, INT32_MIN};
 
-constexpr bool IsStroke(int32_t shape) { return shape == SHAPE_LINE || shape == SHAPE_ARROW; }
-
 // How far from the line through a and b a stroke can cover anything: coverage ends half
 // a blur width past the line's half width (past the head's for an arrow, which is widest);
 // one pixel more absorbs rounding.
 float StrokeReach(const ShapeFrame& f, int32_t shape)
 {
-    const float halfWidth = shape == SHAPE_ARROW ? std::fmax(0.0f, ARROW_HEAD_WIDTH * f.halfLW) : f.halfLW;
+    const float halfWidth = HasHead(shape) ? std::fmax(0.0f, ARROW_HEAD_WIDTH * f.halfLW) : f.halfLW;
     return halfWidth + 0.5f * f.blurW + 1.0f;
 }
 
@@ -84,12 +80,12 @@ template <typename Traits, int32_t SHAPE>
 void DrawRecordRows(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
                     int32_t top, int32_t bottom, bool roundCap, int32_t mode)
 {
-    const float reach = IsStroke(SHAPE) ? StrokeReach(f, SHAPE) : 0.0f;
+    const float reach = IsStrokeShape(SHAPE) ? StrokeReach(f, SHAPE) : 0.0f;
     WithTransferMode(mode, [&](auto fixedMode) {
         for (int32_t y = top; y <= bottom; ++y) {
             int32_t x0 = box.x0, x1 = box.x1;
-            if (IsDisc(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
-            if (IsStroke(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
+            if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
+            if (IsStrokeShape(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
             typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
             for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
                 const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
-#include "render/Angles.h"
+#include "params/Angles.h"
 #include "render/Workers.h"
 
 namespace {
@@ -86,9 +86,9 @@ ScreenPoint ClampedPoint(const Viewer& v, float x, float y, float z)
 // The particle's rotation expressed in the camera's frame, in degrees.
 void OrientInCamera(const Viewer& v, const ParticleState& p, DrawParticle* q)
 {
-    const float sX = std::sin(p.rotX * ANGLE_TO_RADIANS), cX = std::cos(p.rotX * ANGLE_TO_RADIANS);
-    const float sY = std::sin(p.rotY * ANGLE_TO_RADIANS), cY = std::cos(p.rotY * ANGLE_TO_RADIANS);
-    const float sZ = std::sin(p.rotZ * ANGLE_TO_RADIANS), cZ = std::cos(p.rotZ * ANGLE_TO_RADIANS);
+    const float sX = std::sin(p.rotX * SHAPE_DEGREES_TO_RADIANS), cX = std::cos(p.rotX * SHAPE_DEGREES_TO_RADIANS);
+    const float sY = std::sin(p.rotY * SHAPE_DEGREES_TO_RADIANS), cY = std::cos(p.rotY * SHAPE_DEGREES_TO_RADIANS);
+    const float sZ = std::sin(p.rotZ * SHAPE_DEGREES_TO_RADIANS), cZ = std::cos(p.rotZ * SHAPE_DEGREES_TO_RADIANS);
     const float P[3][3] = {
         {cZ * cY, cZ * sY * sX - sZ * cX, cZ * sY * cX + sZ * sX},
         {sZ * cY, sZ * sY * sX + cZ * cX, sZ * sY * cX - cZ * sX},
@@ -106,9 +106,9 @@ void OrientInCamera(const Viewer& v, const ParticleState& p, DrawParticle* q)
         q->rotZ = 0.0f;
         q->rotX = std::atan2(-N[2][1], N[1][1]);
     }
-    q->rotX *= ANGLE_TO_DEGREES;
-    q->rotY *= ANGLE_TO_DEGREES;
-    q->rotZ *= ANGLE_TO_DEGREES;
+    q->rotX *= RADIANS_TO_DEGREES;
+    q->rotY *= RADIANS_TO_DEGREES;
+    q->rotZ *= RADIANS_TO_DEGREES;
 }
 
 void Orient(const Viewer& v, const RenderSettings& settings, const ParticleState& p, DrawParticle* q)
@@ -142,7 +142,7 @@ void AutoOrient(const Viewer& v, const ParticleState& p, DrawParticle* q)
         vx = (float)(p.dirX * m[0][0] + p.dirY * m[1][0] + p.dirZ * m[2][0]);
         vy = (float)(p.dirX * m[0][1] + p.dirY * m[1][1] + p.dirZ * m[2][1]);
     }
-    if (vx * vx + vy * vy > ORIENT_MIN_LENGTH_SQ) q->rotZ = std::atan2(vy, vx) * ANGLE_TO_DEGREES;
+    if (vx * vx + vy * vy > ORIENT_MIN_LENGTH_SQ) q->rotZ = std::atan2(vy, vx) * RADIANS_TO_DEGREES;
 }
 
 // False when the particle is dropped; then *q is not fully written.
