@@ -5,6 +5,7 @@
 #include "app/output/RenderCommand.h"
 #include "app/panel/UiCommand.h"
 #include "app/press/PressCommand.h"
+#include "app/preview/PreviewCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     hostapp::AddInfoCommand(app);
     hostapp::AddParticlesCommand(app);
     hostapp::AddPressCommand(app);
+    hostapp::AddPreviewCommand(app);
     hostapp::AddRenderCommand(app);
     hostapp::AddUiCommand(app);
     CLI11_PARSE(app, argc, argv);

@@ -59,7 +59,7 @@ nlohmann::json Report(ControlPanel& panel, const std::vector<ScriptEntry>& scrip
         for (size_t n = 0; n < script.size(); ++n)
             if (!script[n].pick && script[n].event.index == control.index)
                 events.push_back(EventJson(n, script[n], *run.results[n]));
-        report[control.name] = {{"record", RecordToJson(bytes)}, {"hex", Hex(bytes)}, {"events", events}};
+        report[control.name] = {{"record", RecordToJson(bytes, JsonFloat)}, {"hex", Hex(bytes)}, {"events", events}};
     }
     return report;
 }

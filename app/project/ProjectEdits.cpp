@@ -9,9 +9,6 @@ namespace hostapp {
 
 namespace {
 
-// Keys this close in time are the same key.
-constexpr double KEY_TIME_TOLERANCE = 1e-9;
-
 JsonPlace LayerPlace(const Project& project, int layer)
 {
     return JsonPlace{project.file, "layers"}.Element((size_t)layer);
@@ -110,6 +107,25 @@ ExpressionEntry SplitEntry(const nlohmann::json& value, const JsonPlace& place)
     return ExpressionEntry{{}, value, place};
 }
 
+// The keys with value at seconds: the key within half a frame of it takes the value, or a new key
+// goes in at its place in time.
+nlohmann::json WithKeyAt(const nlohmann::json& own, double seconds, double halfFrame, const nlohmann::json& value)
+{
+    nlohmann::json keyed = own;
+    nlohmann::json& keys = keyed["keys"];
+    size_t at = 0;
+    while (at < keys.size() && keys[at].is_array() && !keys[at].empty() && keys[at][0].is_number() &&
+           keys[at][0].get<double>() < seconds - halfFrame)
+        ++at;
+    const bool same = at < keys.size() && keys[at].is_array() && keys[at].size() >= 2 && keys[at][0].is_number() &&
+                      keys[at][0].get<double>() <= seconds + halfFrame;
+    if (same)
+        keys[at][1] = value;
+    else
+        keys.insert(keys.begin() + (std::ptrdiff_t)at, nlohmann::json::array({seconds, value}));
+    return keyed;
+}
+
 }  // namespace
 
 std::string PropertyName(const ProjectSession& session, const PropertyRef& property)
@@ -167,37 +183,6 @@ void SetExpression(ProjectSession& session, const PropertyRef& property, const s
                               (text.empty() ? ": expression removed" : ": expression set to " + text));
 }
 
-void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat)
-{
-    const PropertyRef ref{index};
-    JsonPlace place;
-    nlohmann::json entry = PropertyEntry(session, ref, place);
-    const nlohmann::json value = RecordToJson(flat);
-    if (entry.is_object() && entry.contains("keys") && entry["keys"].is_array()) {
-        nlohmann::json& keys = entry["keys"];
-        size_t at = 0;
-        while (at < keys.size() && keys[at].is_array() && !keys[at].empty() && keys[at][0].is_number() &&
-               keys[at][0].get<double>() < seconds - KEY_TIME_TOLERANCE)
-            ++at;
-        const bool same = at < keys.size() && keys[at][0].is_number() &&
-                          std::fabs(keys[at][0].get<double>() - seconds) <= KEY_TIME_TOLERANCE;
-        if (same)
-            keys[at][1] = value;
-        else
-            keys.insert(keys.begin() + (long)at, nlohmann::json::array({seconds, value}));
-    } else {
-        entry = value;
-    }
-    ReplacePropertyEntry(session, ref, entry);
-    // The JSON form leaves out what a record keeps past its count; the key holds the record whole.
-    for (ParamTrack& track : session.tracks)
-        if (track.index == index)
-            for (ParamKey& key : track.keys)
-                if (track.keys.size() == 1 || std::fabs(key.seconds - seconds) <= KEY_TIME_TOLERANCE) key.record = flat;
-    RemakeRecordHandles(session, index);
-    session.changes.push_back(PropertyName(session, ref) + " edited in its control at " + FormatNumber(seconds) + " s");
-}
-
 void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, bool enabled)
 {
     JsonPlace place;
@@ -207,6 +192,41 @@ void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, 
     entry.expression.enabled = enabled;
     ReplacePropertyEntry(session, property, ExpressionEntryJson(entry.expression, entry.own));
     session.changes.push_back(PropertyName(session, property) + ": expression " + (enabled ? "enabled" : "disabled"));
+}
+
+nlohmann::json ParamEntry(const ProjectSession& session, int param)
+{
+    JsonPlace place;
+    return PropertyEntry(session, PropertyRef{param, -1, TRANSFORM_POSITION}, place);
+}
+
+void SetParamValueAt(ProjectSession& session, int param, double seconds, const nlohmann::json& value)
+{
+    const PropertyRef ref{param, -1, TRANSFORM_POSITION};
+    JsonPlace place;
+    ExpressionEntry entry = SplitEntry(PropertyEntry(session, ref, place), place);
+    const bool keyed = entry.own.is_object() && entry.own.contains("keys") && entry.own["keys"].is_array();
+    const double halfFrame = 0.5 * (double)session.time.timeStep / (double)session.time.timeScale;
+    const nlohmann::json own = keyed ? WithKeyAt(entry.own, seconds, halfFrame, value) : value;
+    ReplacePropertyEntry(session, ref, ExpressionEntryJson(entry.expression, own));
+    if (session.effect.defs[(size_t)param].param_type == PF_Param_ARBITRARY_DATA) RemakeRecordHandles(session, param);
+    session.changes.push_back(PropertyName(session, ref) + " set to " + Describe(value) +
+                              (keyed ? " at " + FormatNumber(seconds) + " s" : ""));
+}
+
+void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat)
+{
+    SetParamValueAt(session, index, seconds, RecordToJson(flat));
+    // The JSON form leaves out what a record keeps past its count; the key at that time (the
+    // nearest) holds the record whole, as the effect left it.
+    for (ParamTrack& track : session.tracks) {
+        if (track.index != index || track.keys.empty()) continue;
+        auto nearest = std::min_element(track.keys.begin(), track.keys.end(), [&](const ParamKey& a, const ParamKey& b) {
+            return std::fabs(a.seconds - seconds) < std::fabs(b.seconds - seconds);
+        });
+        nearest->record = flat;
+        RemakeRecordHandles(session, index);
+    }
 }
 
 }  // namespace hostapp

@@ -35,12 +35,22 @@ void SetTransformValue(ProjectSession& session, int layer, TransformProperty pro
 // The property's expression text (enabled, as a host enables an expression typed in); empty text
 // removes the expression and leaves the property's own value.
 void SetExpression(ProjectSession& session, const PropertyRef& property, const std::string& text);
-// A curve or gradient parameter's value at a time (seconds), from its stored form: a parameter
-// without keys takes it as its value; one with keys gets it as its key at that time, replacing
-// a key there or added as a new one. The session's record handles follow.
-void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat);
-
 // Switches an existing expression on or off.
 void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, bool enabled);
+
+// The parameter's entry as the project writes it: a value, {"keys": ...}, an expression entry, or
+// null where the project leaves it at its default.
+nlohmann::json ParamEntry(const ProjectSession& session, int param);
+
+// A parameter's value at a time, as a host's Effect Controls set it: on an animated parameter the
+// key within half a frame of the time takes the value (keeping its time and easing) or a new key
+// is added there; otherwise the value replaces the constant. An expression stays as it was.
+// value is written as a project writes it; one the parameter cannot hold throws ProjectError and
+// changes nothing.
+void SetParamValueAt(ProjectSession& session, int param, double seconds, const nlohmann::json& value);
+
+// A curve or gradient parameter's value at a time, from its stored form, as SetParamValueAt sets
+// it; the key keeps the stored form whole, with what it holds past its count.
+void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat);
 
 }  // namespace hostapp

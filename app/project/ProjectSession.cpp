@@ -81,10 +81,12 @@ void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle)
 
 void RemakeRecordHandles(ProjectSession& session, PF_ParamIndex index)
 {
-    std::vector<PF_ArbitraryH>& handles = session.recordHandles[index];
-    for (PF_ArbitraryH handle : handles)
-        if (handle) DisposeRecordQuietly(session.host, index, handle);
-    handles.clear();
+    auto found = session.recordHandles.find(index);
+    if (found != session.recordHandles.end()) {
+        for (PF_ArbitraryH handle : found->second)
+            if (handle) DisposeRecordQuietly(session.host, index, handle);
+        session.recordHandles.erase(found);
+    }
     MakeRecordHandles(session, index);
 }
 

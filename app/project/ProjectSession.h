@@ -45,8 +45,7 @@ struct ProjectSession {
 // ledger, which reports it. For destructors, which must not throw.
 void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle) noexcept;
 
-// Disposes the parameter's record handles and makes them anew from its track (or its default),
-// after an edit changed the track.
+// Remakes the record handles of an arbitrary-data parameter from its track, after the track changed.
 void RemakeRecordHandles(ProjectSession& session, PF_ParamIndex index);
 
 // The track of a parameter, or null when it keeps its default.

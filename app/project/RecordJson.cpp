@@ -1,8 +1,8 @@
 #include "app/project/RecordJson.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "params/RecordCounts.h"
 #include "params/Records.h"
 
 namespace hostapp {
@@ -100,20 +100,22 @@ double JsonFloat(float value)
     return std::strtod(text, nullptr);
 }
 
-nlohmann::json RecordToJson(const std::vector<uint8_t>& bytes)
+nlohmann::json RecordToJson(const std::vector<uint8_t>& flat, double (*number)(float))
 {
-    if (bytes.size() == sizeof(GradientRecord)) {
-        const GradientRecord g = FromBytes<GradientRecord>(bytes);
+    if (flat.size() == sizeof(GradientRecord)) {
+        const GradientRecord g = FromBytes<GradientRecord>(flat);
         nlohmann::json stops = nlohmann::json::array();
-        for (int i = 0; i < GradientStopCount(g); ++i) {
+        for (int i = 0; i < std::clamp(g.count, 0, GRADIENT_MAX_STOPS); ++i) {
             const GradientStop& s = g.stops[i];
-            stops.push_back({JsonFloat(s.position), JsonFloat(s.red), JsonFloat(s.green), JsonFloat(s.blue)});
+            stops.push_back({number(s.position), number(s.red), number(s.green), number(s.blue)});
         }
-        return {{"stops", stops}, {"selected", g.selected}};
+        const int selected = g.selected >= 0 && g.selected < (int)stops.size() ? g.selected : -1;
+        return {{"stops", stops}, {"selected", selected}};
     }
-    const CurveRecord c = FromBytes<CurveRecord>(bytes);
+    const CurveRecord c = FromBytes<CurveRecord>(flat);
     nlohmann::json points = nlohmann::json::array();
-    for (int i = 0; i < CurvePointCount(c); ++i) points.push_back({JsonFloat(c.x[i]), JsonFloat(c.y[i])});
+    for (int i = 0; i < std::clamp(c.count, 0, CURVE_MAX_POINTS); ++i)
+        points.push_back({number(c.x[i]), number(c.y[i])});
     return {{"points", points}};
 }
 

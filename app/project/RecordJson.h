@@ -13,13 +13,12 @@ namespace hostapp {
 std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace& place,
                                     const std::vector<uint8_t>& flatDefault);
 
-// The record's JSON form as RecordFromJson reads it: {"stops": ..., "selected": i} for a 140-byte
-// gradient, {"points": ...} for a curve. Floats are written with nine significant digits, which
-// read back as the same single-precision values.
-nlohmann::json RecordToJson(const std::vector<uint8_t>& bytes);
+// A record's stored form as a project writes it: the inverse of RecordFromJson.
+// number writes each float: ShortestValue for a project, JsonFloat where nine digits are asked for.
+nlohmann::json RecordToJson(const std::vector<uint8_t>& flat, double (*number)(float) = ShortestValue);
 
-// A single-precision value as the double its nine-digit text reads as, so that JSON prints
-// those nine digits and reading them back gives the same float.
+// A single-precision value as the double its nine-significant-digit text reads as, so that JSON
+// prints those nine digits; reading them back gives the same float.
 double JsonFloat(float value);
 
 }  // namespace hostapp
