@@ -4,6 +4,7 @@
 #include "app/cli/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
 #include "app/output/RenderCommand.h"
+#include "app/panel/UiCommand.h"
 #include "app/press/PressCommand.h"
 #include "app/preview/PreviewCommand.h"
 
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     AddPressCommand(app);
     AddPreviewCommand(app);
     AddRenderCommand(app);
+    AddUiCommand(app);
     return RunCommandLine(app, argc, argv);
 }
