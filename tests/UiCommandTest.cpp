@@ -89,6 +89,39 @@ TEST(UiCommand, ScriptedEventsAreReportedSavedAndRenderedFrom)
     EXPECT_EQ(Hex(RecordBytesAt(panel, PARAM_OPACITY_OVER_LIFE)), opacity["hex"]);
 }
 
+// With keys, an edit becomes the key at the panel's time: a new key between two, or the key
+// that is there already.
+TEST(UiCommand, AnEditOfAKeyedRecordIsAKeyAtThePanelsTime)
+{
+    PanelFixture fixture(R"(, "Opacity over Life": {"keys": [[0, {"points": [[0, 0], [1, 0]]}], [1, {"points": [[0, 1], [1, 1]]}]]})");
+    for (const double seconds : {0.5, 1.0}) {
+        ControlPanel panel(*fixture.session, seconds);
+        ControlEvent reset;
+        reset.index = PARAM_OPACITY_OVER_LIFE;
+        reset.x = 170;
+        reset.y = 128;
+        ASSERT_TRUE(SendControlEvent(panel, reset).changed);
+        ControlEvent lower;
+        lower.index = PARAM_OPACITY_OVER_LIFE;
+        lower.x = 100;
+        lower.y = 61;
+        ASSERT_EQ(SendControlEvent(panel, lower).dragIndex, 1);
+    }
+    const nlohmann::json& keys = fixture.session->project.params["Opacity over Life"]["keys"];
+    ASSERT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys[0][1], nlohmann::json::parse(R"({"points": [[0, 0], [1, 0]]})"));
+    for (size_t k : {1u, 2u}) {
+        EXPECT_EQ(keys[k][0], k == 1 ? 0.5 : 1.0);
+        EXPECT_EQ(keys[k][1], nlohmann::json::parse(R"({"points": [[0, 1], [0.5, 0.5], [1, 1]]})")) << k;
+    }
+    // The value between the keys follows the new key.
+    ControlPanel quarter(*fixture.session, 0.75);
+    const std::vector<uint8_t> between = RecordBytesAt(quarter, PARAM_OPACITY_OVER_LIFE);
+    CurveRecord curve{};
+    std::memcpy(&curve, between.data(), sizeof curve);
+    EXPECT_EQ(curve.count, 3);
+}
+
 TEST(UiCommand, ABadScriptNamesTheEntryAndWritesNothing)
 {
     PanelFixture fixture;

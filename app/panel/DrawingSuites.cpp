@@ -7,6 +7,7 @@
 #include "AE_EffectSuites.h"
 #include "app/hosting/HostError.h"
 #include "app/hosting/HostServices.h"
+#include "app/press/EditSuites.h"
 
 namespace hostapp {
 
@@ -211,71 +212,43 @@ SPErr PaintRect(DRAWBOT_SurfaceRef surface, const DRAWBOT_ColorRGBA* color, cons
     return kSPNoError;
 }
 
-SPErr FillPath(DRAWBOT_SurfaceRef surface, DRAWBOT_BrushRef brushRef, DRAWBOT_PathRef pathRef, DRAWBOT_FillType type)
+// Fills or strokes a path with a brush or pen: paint is the cairo operation that uses the
+// traced path, the paint object's colour and the call being recorded.
+template <typename Paint>
+SPErr PaintPath(DRAWBOT_SurfaceRef surface, DRAWBOT_ObjectRef paintRef, const char* paintKind, DRAWBOT_PathRef pathRef,
+                const char* op, Paint paint)
 {
     LockedHost host = LockCurrentHost();
     if (!host || !surface) return A_Err_PARAMETER;
-    DrawObject* brush = Find(*host, brushRef, BRUSH, "FillPath");
-    DrawObject* path = Find(*host, pathRef, PATH, "FillPath");
-    if (!brush || !path) return A_Err_PARAMETER;
+    DrawObject* tool = Find(*host, paintRef, paintKind, op);
+    DrawObject* path = Find(*host, pathRef, PATH, op);
+    if (!tool || !path) return A_Err_PARAMETER;
     DrawingTarget* target = TargetOf(surface);
-    cairo_t* cr = target->cairo;
-    Trace(cr, path->path);
-    cairo_set_fill_rule(cr, type == kDRAWBOT_FillType_EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    SetSource(cr, brush->color);
-    cairo_fill(cr);
-    DrawCall call = CallOf("FillPath", brush->color);
+    Trace(target->cairo, path->path);
+    SetSource(target->cairo, tool->color);
+    DrawCall call = CallOf(op, tool->color);
     call.path = path->path;
-    call.fillType = type;
+    paint(target->cairo, *tool, call);
     Record(target, std::move(call));
     return kSPNoError;
+}
+
+SPErr FillPath(DRAWBOT_SurfaceRef surface, DRAWBOT_BrushRef brushRef, DRAWBOT_PathRef pathRef, DRAWBOT_FillType type)
+{
+    return PaintPath(surface, brushRef, BRUSH, pathRef, "FillPath", [type](cairo_t* cr, const DrawObject&, DrawCall& call) {
+        cairo_set_fill_rule(cr, type == kDRAWBOT_FillType_EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        call.fillType = type;
+    });
 }
 
 SPErr StrokePath(DRAWBOT_SurfaceRef surface, DRAWBOT_PenRef penRef, DRAWBOT_PathRef pathRef)
 {
-    LockedHost host = LockCurrentHost();
-    if (!host || !surface) return A_Err_PARAMETER;
-    DrawObject* pen = Find(*host, penRef, PEN, "StrokePath");
-    DrawObject* path = Find(*host, pathRef, PATH, "StrokePath");
-    if (!pen || !path) return A_Err_PARAMETER;
-    DrawingTarget* target = TargetOf(surface);
-    cairo_t* cr = target->cairo;
-    Trace(cr, path->path);
-    cairo_set_line_width(cr, pen->width);
-    SetSource(cr, pen->color);
-    cairo_stroke(cr);
-    DrawCall call = CallOf("StrokePath", pen->color);
-    call.path = path->path;
-    call.width = pen->width;
-    Record(target, std::move(call));
-    return kSPNoError;
-}
-
-std::string Utf8Of(const DRAWBOT_UTF16Char* text)
-{
-    std::string out;
-    for (const DRAWBOT_UTF16Char* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t)(*++p - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += (char)c;
-        } else if (c < 0x800) {
-            out += (char)(0xC0 | (c >> 6));
-            out += (char)(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += (char)(0xE0 | (c >> 12));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        } else {
-            out += (char)(0xF0 | (c >> 18));
-            out += (char)(0x80 | ((c >> 12) & 0x3F));
-            out += (char)(0x80 | ((c >> 6) & 0x3F));
-            out += (char)(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
+    return PaintPath(surface, penRef, PEN, pathRef, "StrokePath", [](cairo_t* cr, const DrawObject& pen, DrawCall& call) {
+        cairo_set_line_width(cr, pen.width);
+        cairo_stroke(cr);
+        call.width = pen.width;
+    });
 }
 
 double Advance(cairo_t* cr, const std::string& text)
@@ -309,7 +282,7 @@ SPErr DrawString(DRAWBOT_SurfaceRef surface, DRAWBOT_BrushRef brushRef, DRAWBOT_
     DrawingTarget* target = TargetOf(surface);
     cairo_t* cr = target->cairo;
     UseDefaultFont(cr, font->size);
-    std::string utf8 = Utf8Of(text);
+    std::string utf8 = Utf8FromUtf16(text);
     if (truncation == kDRAWBOT_TextTruncation_EndEllipsis) utf8 = Truncated(cr, utf8, truncationWidth);
     double x = origin->x;
     if (alignment == kDRAWBOT_TextAlignment_Center) x -= Advance(cr, utf8) / 2.0;
