@@ -173,6 +173,11 @@ void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, 
     WriteBytesAtomically(path, EncodeImageFile(path, spec, pixels));
 }
 
+std::vector<unsigned char> EncodePng(const std::vector<uint8_t>& rgba, int width, int height)
+{
+    return EncodeImageFile("picture.png", OIIO::ImageSpec(width, height, 4, OIIO::TypeDesc::UINT8), rgba.data());
+}
+
 std::vector<unsigned char> EncodePng8(const PF_LayerDef& world) { return EncodeOutputFile("frame.png", world, 8); }
 
 }  // namespace hostapp

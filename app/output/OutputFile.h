@@ -37,6 +37,8 @@ void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int dept
 // The bytes of an image file in path's format of pixels laid out as the image description gives
 // them, tagged with what the values are and with a fixed time of writing.
 std::vector<unsigned char> EncodeImageFile(const std::string& path, const OIIO::ImageSpec& spec, const void* pixels);
+// Straight RGBA pixels, 8 bits a channel, rows top to bottom, as the bytes of a PNG file.
+std::vector<unsigned char> EncodePng(const std::vector<uint8_t>& rgba, int width, int height);
 // The 8-bit world as the bytes of a PNG file, the same pixels WriteOutputFile writes at depth 8.
 std::vector<unsigned char> EncodePng8(const PF_LayerDef& world);
 // Writes that file whole or not at all.
