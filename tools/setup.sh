@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgomp1 googletest libgtest-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libelf-dev libopenimageio-dev
           libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev spirv-tools
-          duktape-dev)
+          duktape-dev clang libomp-dev libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
