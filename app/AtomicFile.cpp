@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace hostapp {
+
 namespace {
 
 // Creates a unique temporary file beside the target, readable like any new file.
@@ -39,3 +41,5 @@ void WriteFileAtomically(const std::string& path, const std::function<void(const
         throw;
     }
 }
+
+}  // namespace hostapp

@@ -1,6 +1,8 @@
 #include "app/PluginPath.h"
 #include <filesystem>
 
+namespace hostapp {
+
 std::string DefaultPluginPath()
 {
     std::error_code ec;
@@ -8,3 +10,5 @@ std::string DefaultPluginPath()
     std::filesystem::path dir = ec ? std::filesystem::current_path() : exe.parent_path();
     return (dir / MORVIX_PLUGIN_NAME).string();
 }
+
+}  // namespace hostapp

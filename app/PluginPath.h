@@ -2,5 +2,9 @@
 #pragma once
 #include <string>
 
+namespace hostapp {
+
 // The plug-in file built beside the running executable.
 std::string DefaultPluginPath();
+
+}  // namespace hostapp

@@ -1,18 +1,18 @@
 // The morvix command: one subcommand per task, each registered by its own Add function.
 #include <CLI/CLI.hpp>
-#include "app/commands/ParticlesCommand.h"
+#include "app/cli/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
+#include "app/output/RenderCommand.h"
 #include "app/press/PressCommand.h"
-#include "app/render/RenderCommand.h"
 
 int main(int argc, char** argv)
 {
     CLI::App app{"Morvix: runs the particle-effect plug-in outside a compositing host"};
     app.require_subcommand(1);
-    AddInfoCommand(app);
-    AddParticlesCommand(app);
-    AddPressCommand(app);
-    AddRenderCommand(app);
+    hostapp::AddInfoCommand(app);
+    hostapp::AddParticlesCommand(app);
+    hostapp::AddPressCommand(app);
+    hostapp::AddRenderCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <vector>
 #include "app/expressions/ExpressionEngine.h"
 
+using namespace hostapp;
+
 namespace {
 
 std::vector<std::string> ControlNullTexts()

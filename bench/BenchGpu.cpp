@@ -9,6 +9,8 @@
 #include "raster/gpu/GpuRasterize.h"
 #include "raster/gpu/TileLists.h"
 
+using namespace hostapp;
+
 namespace {
 
 struct CardConfig {

@@ -3,14 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
 #include "params/ParamIndex.h"
 #include "particles/SolidEndpointPass.h"
 #include "raster/LayerFrameCache.h"
 #include "raster/PixelTraits.h"
 #include "raster/RasterizeParticles.h"
 #include "tests/RasterWorld.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "render/MakeRenderSettings.h"
 #include "render/RenderFrame.h"
 
+using namespace hostapp;
+
 namespace {
 
 struct Config {

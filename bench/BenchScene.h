@@ -3,12 +3,12 @@
 #pragma once
 #include <map>
 #include <memory>
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
 #include "app/PluginPath.h"
 #include "params/ParamIndex.h"
-#include "raster/PixelBox.h"
 #include "particles/BuildParticles.h"
+#include "raster/PixelBox.h"
 #include "render/Camera.h"
 #include "render/DepthOrder.h"
 #include "render/MakeRenderSettings.h"
@@ -18,7 +18,7 @@
 constexpr int32_t FRAME_W = 1920, FRAME_H = 1080;
 
 struct Scene {
-    Host host;
+    hostapp::Host host;
     RasterWorld<Pixel8Traits> a{FRAME_W, FRAME_H}, b{FRAME_W, FRAME_H}, output{FRAME_W, FRAME_H};
     PF_InData in{};
     std::vector<PF_ParamDef*> params;
@@ -29,10 +29,10 @@ struct Scene {
 
     Scene(double density, int32_t shape, int32_t mode)
     {
-        StartPlugin(host, DefaultPluginPath());
+        hostapp::StartPlugin(host, hostapp::DefaultPluginPath());
         a.Fill(PixelValue{1.0f, 0.9f, 0.47f, 0.16f});
         b.Fill(PixelValue{1.0f, 0.16f, 0.35f, 0.86f});
-        host.checkoutHook = [this](Host&, const CheckoutRequest& request, PF_ParamDef& param) {
+        host.checkoutHook = [this](hostapp::Host&, const hostapp::CheckoutRequest& request, PF_ParamDef& param) {
             if (request.index == PARAM_SOURCE_LAYER) param.u.ld = a.world;
             if (request.index == PARAM_TARGET_LAYER) param.u.ld = b.world;
             return PF_Err_NONE;
@@ -41,14 +41,14 @@ struct Scene {
         host.params[PARAM_SHAPE].u.pd.value = shape - 1;
         host.params[PARAM_TRANSFER_MODE].u.pd.value = mode;
         host.params[PARAM_TRANSFORM].u.fs_d.value = 50.0;
-        in = BaseInData(host);
+        in = hostapp::BaseInData(host);
         in.current_time = 30;
         in.time_scale = 30;
         in.total_time = 300;
         in.width = FRAME_W;
         in.height = FRAME_H;
-        params = ParamPointers(host);
-        CurrentHostScope scope(host);
+        params = hostapp::ParamPointers(host);
+        hostapp::CurrentHostScope scope(host);
         MakeRenderSettings(params.data(), &output.world, &in, &settings);
         camera = GetCameraView(&in, settings);
         BuildParticles(particles, settings, &in, params.data(), PF_PixelFormat_ARGB32);

@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 #include "app/project/LayerBuffer.h"
 
+using namespace hostapp;
+
 namespace {
 
 SourceImage FullHdImage()

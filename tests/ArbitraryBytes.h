@@ -1,7 +1,7 @@
 // The bytes of a record, and of the block behind a host handle, for comparing stored forms.
 #pragma once
 #include <vector>
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
 
 using Bytes = std::vector<unsigned char>;
 
@@ -13,9 +13,9 @@ Bytes BytesOf(const Record& record)
 }
 
 // Empty when the host holds no such handle.
-inline Bytes HandleBytes(Host& host, PF_Handle handle)
+inline Bytes HandleBytes(hostapp::Host& host, PF_Handle handle)
 {
-    const HostHandleBlock* block = FindHandle(host, handle);
+    const hostapp::HostHandleBlock* block = hostapp::FindHandle(host, handle);
     if (block == nullptr) return {};
     const auto* p = static_cast<const unsigned char*>(block->data);
     return {p, p + block->size};

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "app/host/ArbValues.h"
-#include "app/host/Host.h"
+#include "app/hosting/ArbValues.h"
+#include "app/hosting/Host.h"
 #include "params/DefaultRecords.h"
 #include "params/Evaluate.h"
 #include "params/ParamIndex.h"
 #include "tests/ArbitraryBytes.h"
+
+using namespace hostapp;
 
 namespace {
 

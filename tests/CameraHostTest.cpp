@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <cmath>
-#include "app/host/HostServices.h"
+#include "app/hosting/HostServices.h"
+#include "app/output/CameraPose.h"
+#include "app/output/RenderSuites.h"
 #include "app/project/ProjectError.h"
-#include "app/render/CameraPose.h"
-#include "app/render/RenderSuites.h"
+
+using namespace hostapp;
 
 namespace {
 

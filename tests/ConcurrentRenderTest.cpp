@@ -3,8 +3,10 @@
 #include <memory>
 #include <thread>
 #include "app/project/ProjectSession.h"
-#include "app/render/RenderHost.h"
+#include "app/output/RenderHost.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

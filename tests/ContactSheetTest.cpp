@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <OpenImageIO/imageio.h>
-#include "app/render/ContactSheet.h"
-#include "app/render/OutputWorld.h"
+#include "app/output/ContactSheet.h"
+#include "app/output/OutputWorld.h"
+
+using namespace hostapp;
 
 TEST(ContactSheet, GridHoldsEveryKthFrameInANearSquareGrid)
 {
@@ -35,7 +37,7 @@ TEST(ContactSheet, GridHoldsEveryKthFrameInANearSquareGrid)
 
 TEST(ContactSheet, ThumbnailsShowTheFramesWithTheirNumbers)
 {
-    ContactSheet sheet = StartContactSheet({10, 13}, 40, 20);
+    ContactSheet sheet = StartContactSheet({10, 11, 12, 13}, 40, 20);
     ASSERT_EQ(sheet.layout.columns, 2);
     OutputWorld frame = MakeOutputWorld(40, 20, PF_PixelFormat_ARGB32);
     for (int y = 0; y < 20; ++y)

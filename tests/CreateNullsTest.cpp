@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
-#include "app/commands/ParticlesCommand.h"
-#include "app/host/HostError.h"
+#include "app/cli/ParticlesCommand.h"
+#include "app/hosting/HostError.h"
 #include "app/press/PressButton.h"
 #include "app/press/PressCommand.h"
 #include "app/project/FrameCall.h"
@@ -11,6 +11,8 @@
 #include "app/project/ProjectSave.h"
 #include "params/ParamIndex.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include "app/customlayer/CustomLayerSuites.h"
-#include "app/host/HostServices.h"
-#include "app/host/Ledger.h"
+#include "app/hosting/HostServices.h"
+#include "app/hosting/Ledger.h"
+#include "app/output/RenderHost.h"
 #include "app/project/FrameCall.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/RenderHost.h"
 #include "params/ParamIndex.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

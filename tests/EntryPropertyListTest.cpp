@@ -2,7 +2,9 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <vector>
 #include "AEFX_SuiteHelper.h"
 #include "AEGP_SuiteHandler.h"
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -4,13 +4,15 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
 #include "host/CommandGuard.h"
 #include "host/Commands.h"
 #include "host/Globals.h"
 #include "params/ParamIndex.h"
 #include "raster/gpu/GpuState.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -3,12 +3,14 @@
 #include <sstream>
 #include "app/expressions/ExpressionEngine.h"
 #include "app/expressions/ProjectExpressions.h"
+#include "app/output/RenderCommand.h"
 #include "app/project/FrameCall.h"
 #include "app/project/Keys.h"
 #include "app/project/ProjectError.h"
-#include "app/render/RenderCommand.h"
 #include "params/ParamIndex.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

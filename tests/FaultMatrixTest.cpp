@@ -9,12 +9,14 @@
 #include <new>
 #include <optional>
 #include <set>
-#include "app/host/HostError.h"
-#include "app/host/Ledger.h"
+#include "app/hosting/HostError.h"
+#include "app/hosting/Ledger.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/CameraLayer.h"
-#include "app/render/RenderHost.h"
+#include "app/output/CameraLayer.h"
+#include "app/output/RenderHost.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 // Under a sanitizer the allocator is the sanitizer's; only the plain build counts allocations.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

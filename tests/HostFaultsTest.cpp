@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
-#include "app/host/ArbValues.h"
-#include "app/host/Host.h"
-#include "app/host/HostError.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/ArbValues.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostError.h"
+#include "app/hosting/HostServices.h"
 #include "params/ParamIndex.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
-#include "app/host/HostError.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/HostError.h"
+#include "app/hosting/HostServices.h"
+
+using namespace hostapp;
 
 // These tests play a careless effect: they call the host's callbacks directly, as the effect would
 // while a command runs.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
-#include "app/host/Host.h"
-#include "app/host/HostError.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostError.h"
 #include "tests/HostTestSupport.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <functional>
-#include "app/host/HostError.h"
-#include "app/host/Pipl.h"
+#include "app/hosting/HostError.h"
+#include "app/hosting/Pipl.h"
 #include "tests/HostTestSupport.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
-#include "app/host/ElfFile.h"
+#include "app/hosting/ElfFile.h"
 #include "PiPL.h"
+
+using namespace hostapp;
 
 ScratchFolder::ScratchFolder()
 {

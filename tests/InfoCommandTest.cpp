@@ -7,6 +7,8 @@
 #include "app/info/InfoCommand.h"
 #include "params/ParamIndex.h"
 
+using namespace hostapp;
+
 namespace {
 
 nlohmann::json InfoJson()

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <array>
 #include "app/customlayer/CustomLayerSuites.h"
+#include "app/output/RenderHost.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/RenderHost.h"
 #include "params/ParamIndex.h"
 #include "raster/PixelTraits.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

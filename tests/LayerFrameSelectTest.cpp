@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <deque>
 #include <vector>
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
 #include "params/ParamIndex.h"
 #include "raster/LayerFrameCache.h"
+
+using namespace hostapp;
 
 namespace {
 

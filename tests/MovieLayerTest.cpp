@@ -4,6 +4,8 @@
 #include "app/project/LayerKinds.h"
 #include "tests/ProjectFixture.h"
 
+using namespace hostapp;
+
 namespace {
 
 // An animated GIF of `frames` 4 x 4 frames, frame k with red k x 60.

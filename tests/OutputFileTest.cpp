@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <OpenImageIO/imageio.h>
-#include "app/render/FramePattern.h"
-#include "app/render/OutputFile.h"
+#include "app/output/FramePattern.h"
+#include "app/output/OutputFile.h"
+#include "app/output/OutputWorld.h"
 #include "app/project/FrameCall.h"
-#include "app/render/OutputWorld.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace fs = std::filesystem;
 
@@ -90,7 +92,7 @@ TEST(OutputFile, RefusesADepthTheFormatCannotHoldAndWritesNothing)
         }
         EXPECT_FALSE(fs::exists(path));
     }
-    EXPECT_THROW(CheckOutputDepth("frame.jpg", 8), std::runtime_error);
+    EXPECT_THROW(CheckOutputDepth("frame.bmp", 8), std::runtime_error);
 }
 
 TEST(OutputFile, FailedWriteLeavesNoFileBehind)

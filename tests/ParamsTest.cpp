@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
 #include "params/DefaultRecords.h"
 #include "tests/ArbitraryBytes.h"
+
+using namespace hostapp;
 
 namespace {
 

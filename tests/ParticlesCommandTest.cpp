@@ -2,7 +2,9 @@
 #include <omp.h>
 #include <algorithm>
 #include <sstream>
-#include "app/commands/ParticlesCommand.h"
+#include "app/cli/ParticlesCommand.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include <OpenImageIO/imageio.h>
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
 
 // A fresh folder under the system's temporary folder, removed at the end of the test.
 struct ProjectFolder {
@@ -45,4 +45,4 @@ struct ProjectFolder {
 };
 
 // A host with the built plug-in loaded, set up and its parameters defined.
-inline void StartTestPlugin(Host& host) { StartPlugin(host, MORVIX_TEST_PLUGIN); }
+inline void StartTestPlugin(hostapp::Host& host) { hostapp::StartPlugin(host, MORVIX_TEST_PLUGIN); }

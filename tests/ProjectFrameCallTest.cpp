@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <cstring>
-#include "app/host/HostServices.h"
+#include "app/hosting/HostServices.h"
 #include "app/project/FrameCall.h"
 #include "params/ParamIndex.h"
 #include "params/Records.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "app/project/TimeBase.h"
 #include "tests/ProjectFixture.h"
 
+using namespace hostapp;
+
 namespace {
 
 template <typename Channel>

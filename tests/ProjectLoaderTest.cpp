@@ -3,6 +3,8 @@
 #include "app/project/ProjectSession.h"
 #include "tests/ProjectFixture.h"
 
+using namespace hostapp;
+
 namespace {
 
 struct BadProject {

@@ -5,13 +5,16 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include "app/output/CameraLayer.h"
+#include "app/output/MotionBlur.h"
+#include "app/output/PremultipliedFrame.h"
+#include "app/output/Progress.h"
+#include "app/output/RenderCommand.h"
+#include "app/output/RenderHost.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/CameraLayer.h"
-#include "app/render/RenderArgs.h"
-#include "app/render/RenderCommand.h"
-#include "app/render/Progress.h"
-#include "app/render/RenderHost.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 namespace {
 
@@ -225,12 +228,22 @@ TEST(RenderCommand, BadOptionsAreReportedBeforeAnythingIsWritten)
         const char* expected;
     };
     const Case cases[] = {
-        {[](RenderCommandOptions& o) { o.output = "one.png"; }, "names one file, but frames 0-2"},
+        {[](RenderCommandOptions& o) { o.output = "one.png"; }, "names one file, but 3 frames"},
         {[](RenderCommandOptions& o) { o.output = "f_####.png", o.depth = 32; }, "PNG cannot hold 32-bit"},
         {[](RenderCommandOptions& o) { o.output = "f_####.exr"; }, "EXR cannot hold 8-bit"},
         {[](RenderCommandOptions& o) { o.output = "f_%q.png"; }, "only %d, %Nd and %0Nd"},
         {[](RenderCommandOptions& o) { o.frame = 3; }, "frame 3 is outside the composition's frames 0-2"},
         {[](RenderCommandOptions& o) { o.frames = "2-1"; }, "the last frame comes before the first"},
+        {[](RenderCommandOptions& o) { o.frames = "0,5x2"; }, "expected frames N, ranges A-B or A-BxS"},
+        {[](RenderCommandOptions& o) { o.output = "m.mp4", o.downsample = "5"; }, "H.264 needs an even width and height, and the frames are 13x10"},
+        {[](RenderCommandOptions& o) { o.output = "m.gif", o.crf = 10; }, "GIF takes no --crf"},
+        {[](RenderCommandOptions& o) { o.output = "m.webm", o.crf = 64; }, "VP9 takes --crf from 0 to 63, not 64"},
+        {[](RenderCommandOptions& o) { o.output = "f_####.png", o.crf = 20; }, "--crf is for movies"},
+        {[](RenderCommandOptions& o) { o.output = "m_####.mov"; }, "leave out the frame number"},
+        {[](RenderCommandOptions& o) { o.background = "1,1"; }, "bad --background '1,1': expected R,G,B"},
+        {[](RenderCommandOptions& o) { o.motionBlur = 0; }, "bad --motion-blur 0: expected 1 to 256"},
+        {[](RenderCommandOptions& o) { o.shutterAngle = 721; }, "bad --shutter-angle 721: expected 0 to 720"},
+        {[](RenderCommandOptions& o) { o.shutterPhase = -361; }, "bad --shutter-phase -361"},
         {[](RenderCommandOptions& o) { o.contactSheet = "s.jpg"; }, "expected a .png file"},
         {[](RenderCommandOptions& o) { o.sets = {"Transfrom=50"}; }, "Transform"},
         {[](RenderCommandOptions& o) { o.downsample = "0"; }, "--downsample"},
@@ -249,21 +262,59 @@ TEST(RenderCommand, BadOptionsAreReportedBeforeAnythingIsWritten)
     }
 }
 
-TEST(RenderCommand, FrameRanges)
-{
-    const std::pair<const char*, FrameRange> good[] = {{"3-10", {3, 10}}, {"5", {5, 5}}, {"0-0", {0, 0}}};
-    for (auto [text, range] : good) {
-        EXPECT_EQ(ParseFrameRange(text).first, range.first) << text;
-        EXPECT_EQ(ParseFrameRange(text).last, range.last) << text;
-    }
-    for (const char* bad : {"", "-", "3-", "-4", "a-b", "10-3", "1-2-3", "1.5-3", " 1-2"})
-        EXPECT_THROW(ParseFrameRange(bad), std::invalid_argument) << "'" << bad << "'";
-}
-
 TEST(RenderCommand, ProgressLineShowsCountBarAndTimes)
 {
     EXPECT_EQ(FormatProgress(0, 90, 0.0, 10), "frame 0/90 [..........]");
     EXPECT_EQ(FormatProgress(45, 90, 22.5, 10), "frame 45/90 [#####.....]  0.50 s/frame  23 s left");
     EXPECT_EQ(FormatProgress(89, 90, 89.0, 10), "frame 89/90 [#########.]  1.00 s/frame  1.0 s left");
     EXPECT_EQ(FormatProgress(10, 200, 100.0, 4), "frame 10/200 [....]  10.00 s/frame  31 min 40 s left");
+}
+
+TEST(MotionBlur, SubframesSitAtTheMiddlesOfTheShuttersSlices)
+{
+    const struct {
+        TimeBase time;
+        Shutter shutter;
+        A_u_long fineness;
+        std::vector<A_long> times;  // of frame 2
+    } cases[] = {
+        {{30, 1}, {1, 180, -90}, 1, {2}},
+        {{30, 1}, {8, 180, -90}, 32, {57, 59, 61, 63, 65, 67, 69, 71}},
+        {{30, 1}, {4, 360, 0}, 8, {17, 19, 21, 23}},
+        {{30, 1}, {2, 720, -180}, 1, {2, 3}},
+        {{30, 1}, {3, 0, 90}, 4, {9, 9, 9}},
+        {{30000, 1001}, {3, 180, -90}, 6, {11011, 12012, 13013}},
+    };
+    for (const auto& c : cases) {
+        const SubframeTimes subframes = SubframeTimesOf(c.time, 300 * c.time.timeStep, 2, c.shutter);
+        EXPECT_EQ(subframes.fineness, c.fineness) << c.shutter.samples << " " << c.shutter.angle;
+        EXPECT_EQ(subframes.times, c.times) << c.shutter.samples << " " << c.shutter.angle;
+    }
+    // 256 samples of a 1-degree shutter at 29.97 fps would need times beyond 32 bits.
+    EXPECT_THROW(SubframeTimesOf({30000, 1001}, 300300, 2, {256, 1, 1}), std::invalid_argument);
+}
+
+TEST(MotionBlur, OneSampleIsThePlainFrameAndMoreAreTheAverageOfTheirRenders)
+{
+    ProjectFolder folder;
+    RenderRun run(folder.Write("p.json", FixtureProject("", R"(, "Transform": {"keys": [[0, 10], [0.1, 90]]})")));
+    for (int depth : {8, 16, 32}) {
+        const RenderOptions options{PixelFormatForDepth(depth), {1, 1}};
+        const OutputWorld plain = run.Frame(1, depth);
+        const OutputWorld one = RenderThroughShutter(*run.session, 1, options, Shutter{}, nullptr);
+        EXPECT_EQ(one.storage, plain.storage) << depth;
+
+        // A 720-degree shutter opening half a turn early samples frames 1 and 2 themselves.
+        const OutputWorld blurred = RenderThroughShutter(*run.session, 1, options, Shutter{2, 720, -180}, nullptr);
+        PremultipliedFrame sum;
+        for (int frame : {1, 2}) {
+            const OutputWorld sample = run.Frame(frame, depth);
+            AddPremultiplied(sum, sample.world, sample.format);
+        }
+        ScaleFrame(sum, 0.5f);
+        OutputWorld expected = MakeOutputWorld(sum.width, sum.height, options.format);
+        WriteStraight(sum, expected.world, expected.format);
+        EXPECT_EQ(blurred.storage, expected.storage) << depth;
+        EXPECT_NE(blurred.storage, plain.storage) << depth;
+    }
 }

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
 #include "host/Commands.h"
 #include "params/ParamIndex.h"
 #include "platform/D3D11.h"
@@ -12,6 +12,8 @@
 #include "render/RenderFrame.h"
 #include "render/RenderSettings.h"
 #include "tests/RasterWorld.h"
+
+using namespace hostapp;
 
 // The driver through the host application's library: parameters from the plug-in's own
 // parameter set-up, layers A and B handed out by checkout, and RenderFrame called in this

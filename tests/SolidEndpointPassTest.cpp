@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
-#include "app/host/Host.h"
-#include "app/host/HostServices.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
 #include "params/ParamIndex.h"
 #include "particles/SolidEndpointPass.h"
 #include "tests/LayerFrameBuffers.h"
+
+using namespace hostapp;
 
 namespace {
 

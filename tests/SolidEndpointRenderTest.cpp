@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include "app/output/RenderHost.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/RenderHost.h"
 #include "raster/PixelTraits.h"
 #include "tests/ProjectFixture.h"
+
+using namespace hostapp;
 
 // At "Transform" 0 the particles are faded out and plane A is drawn whole behind them: the
 // render shows layer A centred, byte for byte, and nothing else; at 100 % the same for B.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs the packages the build needs (Debian), skipping those already present.
+# Installs the packages the build and the tests need (Debian), skipping those already present.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgomp1 googletest libgtest-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libelf-dev libopenimageio-dev
           libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev spirv-tools
-          duktape-dev clang libomp-dev libclang-rt-14-dev)
+          duktape-dev ffmpeg clang libomp-dev libclang-rt-14-dev
+          slurmctld slurmd slurm-client munge parallel)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

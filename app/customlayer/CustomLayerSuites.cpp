@@ -3,10 +3,12 @@
 #include "app/customlayer/CustomLayerSuites.h"
 #include <memory>
 #include "AE_Effect.h"
+#include "app/output/RenderSuites.h"
 #include "app/press/EditSuites.h"
 #include "app/project/FrameCall.h"
 #include "app/project/ProjectSession.h"
-#include "app/render/RenderSuites.h"
+
+namespace hostapp {
 
 const char* const CUSTOM_LAYER_HOST_KEY = "custom layer";
 
@@ -217,3 +219,5 @@ A_Err HostGetNewEffectStreamByIndex(AEGP_PluginID, AEGP_EffectRefH effect_refH, 
     *streamPH = NewHostStream(*b.host, std::move(*stream));
     return A_Err_NONE;
 }
+
+}  // namespace hostapp

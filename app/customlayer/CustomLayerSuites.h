@@ -5,7 +5,9 @@
 #include <deque>
 #include <memory>
 #include "AE_GeneralPlug.h"
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
+
+namespace hostapp {
 
 struct ProjectSession;
 
@@ -47,3 +49,5 @@ A_Err HostGetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH);
 A_Err HostGetNewEffectForEffect(AEGP_PluginID aegp_plugin_id, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH);
 A_Err HostGetNewEffectStreamByIndex(AEGP_PluginID aegp_plugin_id, AEGP_EffectRefH effect_refH,
                                     PF_ParamIndex param_index, AEGP_StreamRefH* streamPH);
+
+}  // namespace hostapp

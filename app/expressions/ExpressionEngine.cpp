@@ -9,6 +9,8 @@
 #include <cstring>
 #include "duktape.h"
 
+namespace hostapp {
+
 namespace {
 
 // One evaluation in progress; nested ones (a transform read from inside an expression) stack up.
@@ -358,10 +360,15 @@ duk_ret_t RunJob(duk_context* ctx, void* udata)
 
 }  // namespace
 
+}  // namespace hostapp
+
+// The engine's interrupt check names this function without a namespace.
 int ExpressionTimedOut(void* udata)
 {
-    return std::chrono::steady_clock::now() > static_cast<State*>(udata)->deadline;
+    return std::chrono::steady_clock::now() > static_cast<hostapp::State*>(udata)->deadline;
 }
+
+namespace hostapp {
 
 ExpressionEngine::ExpressionEngine(std::chrono::milliseconds timeLimit, size_t memoryLimit)
     : timeLimit_(timeLimit), state_(new State)
@@ -414,3 +421,5 @@ ExpressionValue ExpressionEngine::Evaluate(const std::string& text, const Expres
     }
     return job.result;
 }
+
+}  // namespace hostapp

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace hostapp {
+
 // An expression's value: one number, or an array of numbers.
 struct ExpressionValue {
     std::vector<double> numbers;
@@ -65,3 +67,5 @@ private:
     std::chrono::milliseconds timeLimit_;
     State* state_;
 };
+
+}  // namespace hostapp

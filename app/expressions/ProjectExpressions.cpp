@@ -6,6 +6,8 @@
 #include "app/project/Keyframes.h"
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 // Angles are 16.16 fixed point in the host, so they stay within 32767 degrees either way.
@@ -136,3 +138,5 @@ void CheckExpressions(ProjectSession& session, A_long firstFrame, A_long lastFra
             if (!track.expression.text.empty() && track.expression.enabled)
                 ParamNumberAt(session, track, (double)FrameTime(session, frame) / (double)session.time.timeScale);
 }
+
+}  // namespace hostapp

@@ -5,6 +5,8 @@
 #include "app/project/LayerTransform.h"
 #include "app/project/ProjectSession.h"
 
+namespace hostapp {
+
 // A slider's or angle's value at a time in the host's units (an angle in 16.16 fixed): its keys,
 // then its expression, which sees and gives degrees for an angle; the result is held to the
 // slider's valid range (angles to +-32767 degrees). Throws ProjectError naming the parameter,
@@ -17,3 +19,5 @@ std::vector<double> TransformValueAt(ProjectSession& session, int layer, Transfo
 // Evaluates every enabled expression of the parameters at each frame from first to last, so that
 // a failing one is reported before anything is rendered or written.
 void CheckExpressions(ProjectSession& session, A_long firstFrame, A_long lastFrame);
+
+}  // namespace hostapp

@@ -1,8 +1,10 @@
 #include "app/info/InfoCommand.h"
 #include <iostream>
-#include "app/PluginPath.h"
-#include "app/host/HostError.h"
+#include "app/hosting/HostError.h"
 #include "app/info/PluginInfo.h"
+#include "app/PluginPath.h"
+
+namespace hostapp {
 
 int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err)
 {
@@ -41,3 +43,5 @@ void AddInfoCommand(CLI::App& app)
         if (status) throw CLI::RuntimeError(status);
     });
 }
+
+}  // namespace hostapp

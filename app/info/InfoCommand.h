@@ -4,6 +4,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace hostapp {
+
 struct InfoOptions {
     std::string pluginPath;
     bool json = false;
@@ -12,3 +14,5 @@ struct InfoOptions {
 void AddInfoCommand(CLI::App& app);
 // Loads and starts the plug-in, prints its description to out, errors to err; the exit status.
 int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace hostapp

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include "app/host/ArbValues.h"
+#include "app/hosting/ArbValues.h"
+
+namespace hostapp {
 
 using nlohmann::ordered_json;
 
@@ -249,3 +251,5 @@ std::string PluginInfoText(const ordered_json& info)
     for (const auto& row : info["params"]) out << ParamLine(row) << "\n";
     return out.str();
 }
+
+}  // namespace hostapp

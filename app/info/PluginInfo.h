@@ -3,7 +3,9 @@
 #pragma once
 #include <nlohmann/json.hpp>
 #include <string>
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
+
+namespace hostapp {
 
 // host has run global set-up, about and parameter set-up. Prints arbitrary-data defaults through
 // the effect, so the host is not const.
@@ -14,3 +16,5 @@ std::string PluginInfoText(const nlohmann::ordered_json& info);
 std::string ParamTypeName(PF_ParamType type);
 // 1.2 for my_version 0x00090001.
 std::string VersionText(A_u_long version);
+
+}  // namespace hostapp

@@ -13,6 +13,8 @@
 #include "app/project/SequencePattern.h"
 #include "app/project/TimeBase.h"
 
+namespace hostapp {
+
 namespace {
 
 const char* const MOVIE_ENDINGS[] = {".mp4", ".mov", ".m4v", ".avi", ".mkv", ".webm", ".mpg", ".mpeg", ".gif"};
@@ -115,3 +117,5 @@ void RegisterMovieLayerKind()
     static std::once_flag once;
     std::call_once(once, [] { RegisterLayerKind(LayerKind{"movie", IsMovieEntry, LoadMovie}); });
 }
+
+}  // namespace hostapp

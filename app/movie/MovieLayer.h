@@ -3,8 +3,12 @@
 #pragma once
 #include <string>
 
+namespace hostapp {
+
 // Movie file name endings, lower case, with the dot.
 bool IsMovieFileName(const std::string& source);
 
 // Adds the "movie" kind of layer to those a project can hold; call before loading a project.
 void RegisterMovieLayerKind();
+
+}  // namespace hostapp

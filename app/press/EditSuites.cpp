@@ -5,6 +5,8 @@
 #include "app/project/ProjectEdits.h"
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 double Seconds(const A_Time& time) { return time.scale ? (double)time.value / (double)time.scale : 0.0; }
@@ -266,3 +268,5 @@ std::optional<HostStream> NullLayerStream(Host& host, AEGP_LayerH layer, AEGP_La
     AddExpressionSetters(stream, host, [&host, layer, p]() { return NullProperty(host, layer, p); });
     return stream;
 }
+
+}  // namespace hostapp

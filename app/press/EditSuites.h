@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include "AE_GeneralPlug.h"
-#include "app/host/Host.h"
-#include "app/render/RenderSuites.h"
+#include "app/hosting/Host.h"
+#include "app/output/RenderSuites.h"
+
+namespace hostapp {
 
 struct ProjectSession;
 
@@ -33,3 +35,5 @@ std::string LayerNameOf(Host& host, AEGP_LayerH layer);
 
 // UTF-16 text as UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf8FromUtf16(const A_UTF16Char* text);
+
+}  // namespace hostapp

@@ -1,9 +1,11 @@
 #include "app/press/PressButton.h"
 #include "app/customlayer/CustomLayerSuites.h"
-#include "app/host/HostError.h"
+#include "app/hosting/HostError.h"
+#include "app/output/RenderSuites.h"
 #include "app/project/FrameCall.h"
 #include "app/project/ProjectError.h"
-#include "app/render/RenderSuites.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -54,3 +56,5 @@ std::vector<std::string> PressButton(ProjectSession& session, PF_ParamIndex inde
                         "\": the effect returned error " + std::to_string(err));
     return std::vector<std::string>(session.changes.begin() + (long)before, session.changes.end());
 }
+
+}  // namespace hostapp

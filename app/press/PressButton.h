@@ -5,6 +5,8 @@
 #include <vector>
 #include "app/project/ProjectSession.h"
 
+namespace hostapp {
+
 // The host index of the button parameter named name ("A/B Control Nulls", "#86"); throws
 // ProjectError naming the buttons there are otherwise.
 PF_ParamIndex FindButton(const EffectParams& effect, const std::string& name);
@@ -14,3 +16,5 @@ PF_ParamIndex FindButton(const EffectParams& effect, const std::string& name);
 // HostError when the effect returns an error or leaves anything borrowed; edits made before a
 // failure stay, as they would in a host.
 std::vector<std::string> PressButton(ProjectSession& session, PF_ParamIndex index);
+
+}  // namespace hostapp

@@ -1,10 +1,12 @@
 #include "app/press/PressCommand.h"
 #include <iostream>
-#include "app/PluginPath.h"
 #include "app/movie/MovieLayer.h"
+#include "app/output/CameraLayer.h"
+#include "app/PluginPath.h"
 #include "app/press/PressButton.h"
 #include "app/project/ProjectSave.h"
-#include "app/render/CameraLayer.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -60,3 +62,5 @@ void AddPressCommand(CLI::App& app)
         if (status) throw CLI::RuntimeError(status);
     });
 }
+
+}  // namespace hostapp

@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace hostapp {
+
 struct PressOptions {
     std::string projectPath;
     std::string button;
@@ -16,3 +18,5 @@ void AddPressCommand(CLI::App& app);
 // Presses the button; the changes go to out, or the edited project to savePath (whole or not
 // at all, and only when everything succeeded); errors go to err. Returns the exit status.
 int RunPress(const PressOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace hostapp

@@ -5,6 +5,8 @@
 #include "app/project/JsonRead.h"
 #include "app/project/Keys.h"
 
+namespace hostapp {
+
 // Keys in increasing time; one key is a constant. Numbers and vectors run between keys as each
 // key's easing says (per component, all components together); switches hold their value until
 // the next key; before the first and after the last key the nearest key's value holds.
@@ -57,3 +59,5 @@ Animated<T> ReadAnimated(const nlohmann::json& value, const JsonPlace& place, bo
              });
     return animated;
 }
+
+}  // namespace hostapp

@@ -1,5 +1,7 @@
 #include "app/project/ExpressionEntry.h"
 
+namespace hostapp {
+
 bool IsExpressionEntry(const nlohmann::json& value) { return value.is_object() && value.contains("expression"); }
 
 ExpressionEntry ReadExpressionEntry(const nlohmann::json& value, const JsonPlace& place)
@@ -36,3 +38,5 @@ nlohmann::json ExpressionEntryJson(const ExpressionText& expression, const nlohm
         entry["value"] = own;
     return entry;
 }
+
+}  // namespace hostapp

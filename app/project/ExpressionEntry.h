@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include "app/project/JsonRead.h"
 
+namespace hostapp {
+
 struct ExpressionText {
     std::string text;  // empty: no expression
     bool enabled = true;
@@ -26,3 +28,5 @@ ExpressionEntry ReadExpressionEntry(const nlohmann::json& value, const JsonPlace
 
 // The entry written back: own (null for none) with the expression added, or own alone when it has none.
 nlohmann::json ExpressionEntryJson(const ExpressionText& expression, const nlohmann::json& own);
+
+}  // namespace hostapp

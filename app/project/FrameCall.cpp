@@ -2,9 +2,11 @@
 #include <cmath>
 #include "app/customlayer/CustomLayerSuites.h"
 #include "app/expressions/ProjectExpressions.h"
-#include "app/host/ArbValues.h"
+#include "app/hosting/ArbValues.h"
 #include "app/project/Keyframes.h"
 #include "app/project/ProjectError.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -139,7 +141,7 @@ PF_InData ProjectInData(ProjectSession& session, A_long currentTime)
     return in;
 }
 
-FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderOptions& options_)
+FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderOptions& options_, A_u_long fineness)
     : session(session_), options(options_)
 {
     Host& host = session.host;
@@ -148,6 +150,10 @@ FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderO
     outputHeight = DownsampledSize(effectLayer.height, options.downsample.y);
 
     inData = ProjectInData(session, currentTime);
+    inData.time_step *= (A_long)fineness;
+    inData.local_time_step *= (A_long)fineness;
+    inData.time_scale *= fineness;
+    inData.total_time *= (A_long)fineness;
     inData.extent_hint = PF_Rect{0, 0, outputWidth, outputHeight};
     inData.downsample_x = PF_RationalScale{1, (A_u_long)options.downsample.x};
     inData.downsample_y = PF_RationalScale{1, (A_u_long)options.downsample.y};
@@ -155,7 +161,7 @@ FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderO
     try {
         values = session.effect.defs;
         for (size_t i = 0; i < values.size(); ++i)
-            FillParamAt(*this, (PF_ParamIndex)i, currentTime, session.time.timeScale, values[i]);
+            FillParamAt(*this, (PF_ParamIndex)i, currentTime, inData.time_scale, values[i]);
     } catch (...) {
         DisposeOwnedRecords(*this);
         throw;
@@ -181,3 +187,5 @@ FrameCall::~FrameCall()
     BindCustomLayerProject(session.host, nullptr);
     DisposeOwnedRecords(*this);
 }
+
+}  // namespace hostapp

@@ -9,6 +9,8 @@
 #include "app/project/LayerBuffer.h"
 #include "app/project/ProjectSession.h"
 
+namespace hostapp {
+
 struct RenderOptions {
     PF_PixelFormat format = PF_PixelFormat_ARGB32;  // the render's depth, for every layer handed over
     Downsample downsample;
@@ -24,8 +26,10 @@ PF_PixelFormat PixelFormatForDepth(int depth);
 // depth and resolution; the destructor disposes what the call made and removes the hooks.
 // Send the command with inData, params.data() and an output world of outputWidth x outputHeight,
 // then check the host's ledger: a layer left checked out is a fault.
+// A fineness above 1 hands the effect a clock that many times finer than the composition's
+// (currentTime counts its ticks), for moments between frames.
 struct FrameCall {
-    FrameCall(ProjectSession& session, A_long currentTime, const RenderOptions& options);
+    FrameCall(ProjectSession& session, A_long currentTime, const RenderOptions& options, A_u_long fineness = 1);
     ~FrameCall();
     FrameCall(const FrameCall&) = delete;
     FrameCall& operator=(const FrameCall&) = delete;
@@ -58,3 +62,5 @@ int LayerParamAt(const ProjectSession& session, PF_ParamIndex index, double seco
 
 // The buffer of a project layer at a time, made once per call.
 const PF_LayerDef& LayerAt(FrameCall& call, int layer, A_long whatTime, A_u_long timeScale);
+
+}  // namespace hostapp

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 JsonPlace JsonPlace::Member(const std::string& name) const
 {
     const bool plain = !name.empty() && name.find_first_of(" ./[]\"#()") == std::string::npos;
@@ -81,3 +83,5 @@ std::string FormatNumber(double value)
     std::snprintf(text, sizeof text, "%.9g", value);
     return text;
 }
+
+}  // namespace hostapp

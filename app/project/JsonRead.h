@@ -4,6 +4,8 @@
 #include <string>
 #include <nlohmann/json.hpp>
 
+namespace hostapp {
+
 // Where a value sits: the file and the key path inside it ("layers[2].width").
 struct JsonPlace {
     std::string file;
@@ -28,3 +30,5 @@ void RejectUnknownKeys(const nlohmann::json& object, const JsonPlace& place, std
 std::string Describe(const nlohmann::json& value);
 // A number as a person writes it: 100, 0.5, -30000.
 std::string FormatNumber(double value);
+
+}  // namespace hostapp

@@ -1,5 +1,7 @@
 #include "app/project/Keyframes.h"
 
+namespace hostapp {
+
 KeySegment FindSegment(const std::vector<ParamKey>& keys, double seconds)
 {
     std::vector<double> times;
@@ -23,3 +25,5 @@ double KeyedNumber(const std::vector<ParamKey>& keys, double seconds)
 }
 
 const ParamKey& HeldKey(const std::vector<ParamKey>& keys, double seconds) { return keys[FindSegment(keys, seconds).left]; }
+
+}  // namespace hostapp

@@ -4,6 +4,8 @@
 #include "app/project/Keys.h"
 #include "app/project/ParamBinding.h"
 
+namespace hostapp {
+
 KeySegment FindSegment(const std::vector<ParamKey>& keys, double seconds);
 
 // The segment around a time with its fraction replaced by the eased progress between its keys.
@@ -14,3 +16,5 @@ double KeyedNumber(const std::vector<ParamKey>& keys, double seconds);
 
 // Popups, checkboxes and layers: each key holds until the next.
 const ParamKey& HeldKey(const std::vector<ParamKey>& keys, double seconds);
+
+}  // namespace hostapp

@@ -1,6 +1,8 @@
 #include "app/project/Keys.h"
 #include <string>
 
+namespace hostapp {
+
 namespace {
 
 // One coordinate of the Bezier from 0 to 1 through the handles p1 and p2, at parameter s.
@@ -97,3 +99,5 @@ void ReadKeys(const nlohmann::json& keys, const JsonPlace& place, bool eases, co
         add(seconds, keys[i][1], one.Element(1), easing);
     }
 }
+
+}  // namespace hostapp

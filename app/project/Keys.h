@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include "app/project/JsonRead.h"
 
+namespace hostapp {
+
 // The keys on either side of a time and how far it lies from left to right (0 to 1).
 // Before the first key and after the last the nearest key holds (left == right, fraction 0).
 struct KeySegment {
@@ -44,3 +46,5 @@ typedef std::function<void(double seconds, const nlohmann::json& value, const Js
 // "easeIn", "easeOut" or {"in": percent, "out": percent} (either may be left out: linear); where
 // eases is false (values that can only hold) only "hold" is accepted and every key holds.
 void ReadKeys(const nlohmann::json& keys, const JsonPlace& place, bool eases, const KeyReader& add);
+
+}  // namespace hostapp

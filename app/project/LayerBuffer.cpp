@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+namespace hostapp {
+
 namespace {
 
 // Extra bytes at the end of every row, so a reader that assumes packed rows reads wrong pixels.
@@ -89,3 +91,5 @@ void FillTransparentBuffer(LayerBuffer& buffer, int width, int height, PF_PixelF
 {
     Allocate(buffer, width, height, format, ds);
 }
+
+}  // namespace hostapp

@@ -4,6 +4,8 @@
 #include "AE_Effect.h"
 #include "app/project/SourceImage.h"
 
+namespace hostapp {
+
 struct Downsample {
     int x = 1;  // the render takes every x-th column and every y-th row
     int y = 1;
@@ -24,3 +26,5 @@ void FillTransparentBuffer(LayerBuffer& buffer, int width, int height, PF_PixelF
 
 int DownsampledSize(int size, int factor);
 int BytesPerPixel(PF_PixelFormat format);
+
+}  // namespace hostapp

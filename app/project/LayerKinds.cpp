@@ -6,6 +6,8 @@
 #include "app/project/SequencePattern.h"
 #include "app/project/TimeBase.h"
 
+namespace hostapp {
+
 namespace {
 
 // Frames of a sequence kept decoded at once; a render asks for a few frames at most.
@@ -157,3 +159,5 @@ ProjectLayer TransparentSolid(const Composition& composition)
     const float clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     return SolidLayer(composition.width, composition.height, clear);
 }
+
+}  // namespace hostapp

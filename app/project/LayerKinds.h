@@ -7,6 +7,8 @@
 #include "app/project/JsonRead.h"
 #include "app/project/Project.h"
 
+namespace hostapp {
+
 struct LayerContext {
     JsonPlace place;          // the entry's own place, "layers[2]"
     std::string folder;       // relative image paths start here: the project file's folder
@@ -30,3 +32,5 @@ std::string ResolvePath(const std::string& folder, const std::string& source);
 
 // A transparent solid of the composition's size, the effect's layer when the project names none.
 ProjectLayer TransparentSolid(const Composition& composition);
+
+}  // namespace hostapp

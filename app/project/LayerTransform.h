@@ -6,6 +6,8 @@
 #include "app/project/Animated.h"
 #include "app/project/ExpressionEntry.h"
 
+namespace hostapp {
+
 enum TransformProperty {
     TRANSFORM_POSITION,
     TRANSFORM_SCALE,
@@ -29,3 +31,5 @@ struct TransformChannel {
 struct LayerTransform {
     TransformChannel channels[TRANSFORM_PROPERTY_COUNT];
 };
+
+}  // namespace hostapp

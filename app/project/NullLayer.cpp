@@ -1,6 +1,8 @@
 #include "app/project/NullLayer.h"
 #include <string>
 
+namespace hostapp {
+
 const TransformPropertyInfo TRANSFORM_PROPERTIES[TRANSFORM_PROPERTY_COUNT] = {
     {"position", 3}, {"scale", 3}, {"xRotation", 0}, {"yRotation", 0}, {"zRotation", 0},
 };
@@ -71,3 +73,5 @@ ProjectLayer LoadNullLayer(const nlohmann::json& entry, const LayerContext& cont
 }
 
 nlohmann::json NewNullEntry(const std::string& name) { return nlohmann::json{{"name", name}, {"null", true}}; }
+
+}  // namespace hostapp

@@ -7,8 +7,12 @@
 #include "app/project/LayerKinds.h"
 #include "app/project/LayerTransform.h"
 
+namespace hostapp {
+
 bool IsNullEntry(const nlohmann::json& entry);
 ProjectLayer LoadNullLayer(const nlohmann::json& entry, const LayerContext& context);
 
 // A null layer's entry in its transform's defaults, as a host creates one.
 nlohmann::json NewNullEntry(const std::string& name);
+
+}  // namespace hostapp

@@ -7,6 +7,8 @@
 #include "app/project/ProjectError.h"
 #include "app/project/RecordJson.h"
 
+namespace hostapp {
+
 namespace {
 
 // Angles are 16.16 fixed point, so a stored angle stays within 32767 degrees either way.
@@ -292,3 +294,5 @@ std::vector<ParamTrack> BindParams(const Project& project, const EffectParams& e
     std::sort(tracks.begin(), tracks.end(), [](const ParamTrack& a, const ParamTrack& b) { return a.index < b.index; });
     return tracks;
 }
+
+}  // namespace hostapp

@@ -11,6 +11,8 @@
 #include "app/project/Keys.h"
 #include "app/project/Project.h"
 
+namespace hostapp {
+
 // What the host learned from the effect at parameter set-up.
 struct EffectParams {
     std::vector<PF_ParamDef> defs;                  // index 0 the input layer, then one per added parameter
@@ -65,3 +67,5 @@ std::string ProjectParamName(const EffectParams& effect, int index);
 
 // The popup's choices as the effect spelled them.
 std::vector<std::string> PopupChoices(const PF_ParamDef& def);
+
+}  // namespace hostapp

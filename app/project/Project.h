@@ -9,6 +9,8 @@
 #include "app/project/LayerTransform.h"
 #include "app/project/SourceImage.h"
 
+namespace hostapp {
+
 struct Composition {
     int width = 0;
     int height = 0;
@@ -45,3 +47,5 @@ Project LoadProject(const std::string& path);
 
 // The index of the topmost (first listed) layer named name, or -1.
 int FindLayer(const Project& project, const std::string& name);
+
+}  // namespace hostapp

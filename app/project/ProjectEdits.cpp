@@ -3,6 +3,8 @@
 #include "app/project/NullLayer.h"
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 JsonPlace LayerPlace(const Project& project, int layer)
@@ -170,3 +172,5 @@ void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, 
     ReplacePropertyEntry(session, property, ExpressionEntryJson(entry.expression, entry.own));
     session.changes.push_back(PropertyName(session, property) + ": expression " + (enabled ? "enabled" : "disabled"));
 }
+
+}  // namespace hostapp

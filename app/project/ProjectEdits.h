@@ -8,6 +8,8 @@
 #include "app/project/LayerTransform.h"
 #include "app/project/ProjectSession.h"
 
+namespace hostapp {
+
 // A property that takes an expression: a slider or angle parameter (param >= 0), or a transform
 // property of a null layer.
 struct PropertyRef {
@@ -35,3 +37,5 @@ void SetTransformValue(ProjectSession& session, int layer, TransformProperty pro
 void SetExpression(ProjectSession& session, const PropertyRef& property, const std::string& text);
 // Switches an existing expression on or off.
 void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, bool enabled);
+
+}  // namespace hostapp

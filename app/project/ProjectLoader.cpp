@@ -4,6 +4,8 @@
 #include "app/project/Project.h"
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 nlohmann::json ParseFile(const std::string& path)
@@ -109,3 +111,5 @@ Project LoadProject(const std::string& path)
     if (effect.contains("params")) project.params = RequireObject(effect["params"], place.Member("params"));
     return project;
 }
+
+}  // namespace hostapp

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include "app/AtomicFile.h"
 
+namespace hostapp {
+
 namespace {
 
 // An image path relative to the project's folder, made relative to the new file's folder; a
@@ -53,3 +55,5 @@ void SaveProject(const Project& project, const std::string& path)
         if (!out) throw std::runtime_error("cannot write '" + path + "'");
     });
 }
+
+}  // namespace hostapp

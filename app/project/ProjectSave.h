@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include "app/project/Project.h"
 
+namespace hostapp {
+
 // The file's document as read, with its layers (as the project now lists them, without the
 // transparent solid the loader adds where the file names no effect layer) and effect.params
 // as the project now sets them. Relative image paths are rewritten to start at toFolder.
@@ -11,3 +13,5 @@ nlohmann::json ProjectDocument(const Project& project, const std::string& toFold
 
 // Writes ProjectDocument, indented, to path, whole or not at all. Throws std::runtime_error.
 void SaveProject(const Project& project, const std::string& path);
+
+}  // namespace hostapp

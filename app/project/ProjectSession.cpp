@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cmath>
 #include "app/expressions/ExpressionEngine.h"
-#include "app/host/ArbValues.h"
+#include "app/hosting/ArbValues.h"
 #include "app/project/ProjectError.h"
+
+namespace hostapp {
 
 namespace {
 
@@ -90,3 +92,5 @@ A_long SecondsTime(const ProjectSession& session, double seconds)
 {
     return (A_long)std::llround(seconds * (double)session.time.timeScale);
 }
+
+}  // namespace hostapp

@@ -6,10 +6,12 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "app/host/Host.h"
+#include "app/hosting/Host.h"
 #include "app/project/ParamBinding.h"
 #include "app/project/Project.h"
 #include "app/project/TimeBase.h"
+
+namespace hostapp {
 
 class ExpressionEngine;
 
@@ -45,3 +47,5 @@ const ParamTrack* FindTrack(const ProjectSession& session, PF_ParamIndex index);
 // The time of frame n (n x time step) and of a moment in seconds, in time-scale units.
 A_long FrameTime(const ProjectSession& session, A_long frame);
 A_long SecondsTime(const ProjectSession& session, double seconds);
+
+}  // namespace hostapp

@@ -2,6 +2,8 @@
 #include <cstring>
 #include "params/Records.h"
 
+namespace hostapp {
+
 namespace {
 
 template <typename Record>
@@ -87,3 +89,5 @@ std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace
     if (flatDefault.size() == sizeof(GradientRecord)) return GradientFromJson(value, place, flatDefault);
     return CurveFromJson(value, place, flatDefault);
 }
+
+}  // namespace hostapp

@@ -2,6 +2,8 @@
 #include <cctype>
 #include <stdexcept>
 
+namespace hostapp {
+
 std::optional<SequencePattern> ParseSequencePattern(const std::string& text)
 {
     SequencePattern pattern;
@@ -42,3 +44,5 @@ std::string SequenceFileName(const SequencePattern& pattern, long number)
         digits.insert(0, (size_t)pattern.width - digits.size(), pattern.zeroPad ? '0' : ' ');
     return pattern.prefix + digits + pattern.suffix;
 }
+
+}  // namespace hostapp

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace hostapp {
+
 // Only one whole-number conversion (%d, %4d or %04d) and %% escapes are understood; the
 // pattern is never handed to printf, so it cannot read or write anything else.
 struct SequencePattern {
@@ -17,3 +19,5 @@ struct SequencePattern {
 std::optional<SequencePattern> ParseSequencePattern(const std::string& text);
 // The file name of a frame number (never negative).
 std::string SequenceFileName(const SequencePattern& pattern, long number);
+
+}  // namespace hostapp

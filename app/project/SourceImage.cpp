@@ -3,6 +3,8 @@
 #include <cmath>
 #include "app/project/ProjectError.h"
 
+namespace hostapp {
+
 namespace {
 
 // Integer files keep their integer values, so later depth conversions round from the
@@ -109,3 +111,5 @@ SourceImage SolidImage(int width, int height, const float rgba[4])
     }
     return image;
 }
+
+}  // namespace hostapp

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace hostapp {
+
 struct SourceImage {
     int width = 0;
     int height = 0;
@@ -17,3 +19,5 @@ SourceImage ReadSourceImage(const std::string& path, int subimage = 0);
 
 // A width x height image of one colour, channels 0 to 1 in the order red, green, blue, alpha.
 SourceImage SolidImage(int width, int height, const float rgba[4]);
+
+}  // namespace hostapp

@@ -1,6 +1,8 @@
 #include "app/project/TimeBase.h"
 #include <cmath>
 
+namespace hostapp {
+
 TimeBase TimeBaseFor(double frameRate)
 {
     if (frameRate == std::floor(frameRate)) return TimeBase{(A_u_long)frameRate, 1};
@@ -15,3 +17,5 @@ A_long FrameAtTime(const TimeBase& base, A_long whatTime, A_u_long timeScale)
     if (num % den != 0 && num < 0) q -= 1;
     return (A_long)q;
 }
+
+}  // namespace hostapp

@@ -2,6 +2,8 @@
 #pragma once
 #include "A.h"
 
+namespace hostapp {
+
 struct TimeBase {
     A_u_long timeScale;  // units per second
     A_long timeStep;     // units per frame
@@ -14,3 +16,5 @@ TimeBase TimeBaseFor(double frameRate);
 // The whole number of frames of base that have begun by whatTime (in units of timeScale);
 // negative before time 0. Exact integer arithmetic, so frame boundaries never drift.
 A_long FrameAtTime(const TimeBase& base, A_long whatTime, A_u_long timeScale);
+
+}  // namespace hostapp

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include "app/host/ElfFile.h"
-#include "app/host/HostError.h"
-#include "app/host/Pipl.h"
+#include "app/hosting/ElfFile.h"
+#include "app/hosting/HostError.h"
+#include "app/hosting/Pipl.h"
 #include "PiPL.h"
+
+using namespace hostapp;
 
 namespace {
 

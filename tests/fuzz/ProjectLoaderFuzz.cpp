@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include "app/host/Host.h"
-#include "app/host/HostError.h"
-#include "app/host/Ledger.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostError.h"
+#include "app/hosting/Ledger.h"
 #include "app/project/Project.h"
 #include "app/project/ProjectError.h"
 #include "app/project/ProjectSession.h"
+
+using namespace hostapp;
 
 namespace fs = std::filesystem;
 

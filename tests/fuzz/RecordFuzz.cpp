@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#include "app/host/ArbValues.h"
-#include "app/host/Host.h"
-#include "app/host/HostError.h"
-#include "app/host/Ledger.h"
+#include "app/hosting/ArbValues.h"
+#include "app/hosting/Host.h"
+#include "app/hosting/HostError.h"
+#include "app/hosting/Ledger.h"
 #include "params/Evaluate.h"
 #include "params/ParamIndex.h"
+
+using namespace hostapp;
 
 namespace {
 

@@ -1,0 +1,293 @@
+// The `morvix render` subcommand: a project's frames to image files.
+#include "app/output/RenderCommand.h"
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <omp.h>
+#include "app/AtomicFile.h"
+#include "app/expressions/ProjectExpressions.h"
+#include "app/hosting/HostError.h"
+#include "app/movie/MovieLayer.h"
+#include "app/output/CameraLayer.h"
+#include "app/output/ContactSheet.h"
+#include "app/output/FrameList.h"
+#include "app/output/FramePattern.h"
+#include "app/output/MotionBlur.h"
+#include "app/output/MovieFile.h"
+#include "app/output/OutputFile.h"
+#include "app/output/PremultipliedFrame.h"
+#include "app/output/Progress.h"
+#include "app/output/RenderHost.h"
+#include "app/PluginPath.h"
+
+namespace hostapp {
+
+namespace {
+
+// The frames to render: --frame, --frames, or the whole composition; each within it.
+std::vector<int> ChooseFrames(const RenderCommandOptions& options, const ProjectSession& session)
+{
+    std::string list = "0-" + std::to_string(session.frameCount - 1);
+    if (options.frame >= 0) list = std::to_string(options.frame);
+    if (!options.frames.empty()) list = options.frames;
+    return ParseFrameList(list, session.frameCount);
+}
+
+// Where the frames go: numbered image files, or one movie.
+struct Output {
+    std::string pattern;
+    const MovieFormat* movie = nullptr;
+    bool alpha = true;  // the files keep the frames' alpha
+};
+
+// The size of every frame the effect renders.
+std::pair<int, int> FrameSize(const ProjectSession& session, const Downsample& downsample)
+{
+    const ProjectLayer& layer = session.project.layers[(size_t)session.project.effectLayer];
+    return {DownsampledSize(layer.width, downsample.x), DownsampledSize(layer.height, downsample.y)};
+}
+
+Output CheckMovieOutput(const RenderCommandOptions& options, const ProjectSession& session, const MovieFormat& movie,
+                        const Downsample& downsample)
+{
+    if (ParseOutputPattern(options.output))
+        throw std::invalid_argument("output '" + options.output + "' is a movie, one file for every frame; "
+                                    "leave out the frame number");
+    const auto [width, height] = FrameSize(session, downsample);
+    CheckMovie(options.output, movie, MovieSettings{options.encoder, options.crf}, width, height);
+    return Output{options.output, &movie, movie.alpha};
+}
+
+// The output, checked before anything is rendered: a known format that holds the depth, and
+// a frame number wherever more than one frame is written.
+Output CheckOutput(const RenderCommandOptions& options, const ProjectSession& session, const std::vector<int>& frames,
+                   const Downsample& downsample)
+{
+    if (!options.contactSheet.empty()) CheckContactSheetPath(options.contactSheet);
+    if (const MovieFormat* movie = MovieFormatOf(options.output))
+        return CheckMovieOutput(options, session, *movie, downsample);
+    if (options.crf >= 0) throw std::invalid_argument("--crf is for movies (.mp4, .webm)");
+    std::string pattern = options.output.empty() ? DefaultOutputPattern(options.project) : options.output;
+    std::optional<SequencePattern> numbered;
+    try {
+        numbered = ParseOutputPattern(pattern);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument("bad output pattern '" + pattern + "': " + e.what());
+    }
+    if (!numbered && frames.size() > 1)
+        throw std::invalid_argument("output '" + pattern + "' names one file, but " + std::to_string(frames.size()) +
+                                    " frames are rendered; put #### or %04d where the frame number goes");
+    CheckOutputDepth(FramePath(pattern, frames.front()), options.depth);
+    return Output{pattern, nullptr, OutputFormatOf(pattern).alpha};
+}
+
+// The colour frames are laid over: --background, or black for a format without alpha (said once).
+std::optional<Background> ChooseBackground(const RenderCommandOptions& options, const Output& output, std::ostream& err)
+{
+    if (!options.background.empty()) return ParseBackground(options.background);
+    if (output.alpha) return std::nullopt;
+    const std::string format = output.movie ? output.movie->name : OutputFormatOf(output.pattern).name;
+    if (!options.quiet)
+        err << "morvix render: " << format << " holds no alpha, so the frames are laid over black "
+            << "(--background R,G,B chooses the colour)\n";
+    return Background{0.0f, 0.0f, 0.0f};
+}
+
+std::vector<ParamOverride> ParseOverrides(const std::vector<std::string>& sets)
+{
+    std::vector<ParamOverride> overrides;
+    for (const std::string& set : sets) overrides.push_back(ParseOverride(set));
+    return overrides;
+}
+
+// The machine the plug-in sees: whether the platform layer offers the graphics card, and
+// whether its debug channel is on (as a debugger attaching turns it on).
+void SetUpPlatform(const RenderCommandOptions& options)
+{
+    if (options.gpu == "auto")
+        unsetenv("MORVIX_PLATFORM_GPU");
+    else
+        setenv("MORVIX_PLATFORM_GPU", options.gpu == "on" ? "any" : "off", 1);
+    if (options.debugOutput) setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
+}
+
+// Renders every frame through the shutter, lays it over the background and hands it to deliver,
+// with progress and the contact sheet; returns the sheet, if one was asked for.
+std::optional<ContactSheet> RenderEach(ProjectSession& session, const RenderCommandOptions& options,
+                                       const std::vector<int>& frames, const std::optional<Background>& background,
+                                       std::ostream& err, const std::function<void(int, const OutputWorld&)>& deliver)
+{
+    const RenderOptions renderOptions{PixelFormatForDepth(options.depth), ParseDownsample(options.downsample)};
+    const Shutter shutter{options.motionBlur, options.shutterAngle, options.shutterPhase};
+    std::optional<ContactSheet> sheet;
+    Progress progress = StartProgress((int)frames.size(), options.quiet);
+    ReportProgress(progress, 0);
+    try {
+        for (size_t i = 0; i < frames.size(); ++i) {
+            const int frame = frames[i];
+            if (options.debugOutput) err << "[morvix] frame " << frame << "\n" << std::flush;
+            const OutputWorld output =
+                RenderThroughShutter(session, frame, renderOptions, shutter, background ? &*background : nullptr);
+            deliver(frame, output);
+            if (!options.contactSheet.empty()) {
+                if (!sheet) sheet = StartContactSheet(frames, output.world.width, output.world.height);
+                if (ContactSheetWants(*sheet, frame)) AddToContactSheet(*sheet, frame, output.world, output.format);
+            }
+            ReportProgress(progress, (int)i + 1);
+        }
+    } catch (...) {
+        FinishProgress(progress);
+        throw;
+    }
+    FinishProgress(progress);
+    return sheet;
+}
+
+// The composition's frame rate as the encoder takes it: "30/1", "30000/1001".
+std::string FrameRate(const ProjectSession& session)
+{
+    return std::to_string(session.time.timeScale) + "/" + std::to_string(session.time.timeStep);
+}
+
+void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, std::ostream& out, std::ostream& err)
+{
+    const std::vector<int> frames = ChooseFrames(options, session);
+    const Downsample downsample = ParseDownsample(options.downsample);
+    CheckShutter(Shutter{options.motionBlur, options.shutterAngle, options.shutterPhase});
+    const Output output = CheckOutput(options, session, frames, downsample);
+    const std::optional<Background> background = ChooseBackground(options, output, err);
+    for (int frame : frames) CheckExpressions(session, frame, frame);
+    PrepareRenderHost(session);
+
+    std::optional<ContactSheet> sheet;
+    if (output.movie) {
+        WriteFileAtomically(output.pattern, [&](const std::string& temporary) {
+            const auto [width, height] = FrameSize(session, downsample);
+            MovieEncoder encoder;
+            StartMovie(encoder, temporary, output.pattern, *output.movie, MovieSettings{options.encoder, options.crf},
+                       width, height, FrameRate(session), options.depth);
+            sheet = RenderEach(session, options, frames, background, err, [&](int, const OutputWorld& world) {
+                AddMovieFrame(encoder, world.world, options.depth);
+            });
+            FinishMovie(encoder);
+        });
+    } else {
+        sheet = RenderEach(session, options, frames, background, err, [&](int frame, const OutputWorld& world) {
+            WriteOutputFile(FramePath(output.pattern, frame), world.world, options.depth);
+        });
+    }
+    if (sheet) WriteContactSheet(*sheet, options.contactSheet);
+    if (!options.quiet) {
+        const size_t count = frames.size();
+        out << "wrote " << count
+            << (count == 1 && !output.movie ? " frame to " + FramePath(output.pattern, frames.front())
+                                            : " frames to " + output.pattern);
+        if (output.movie) out << " (" << output.movie->name << ")";
+        if (sheet) out << " and the contact sheet " << options.contactSheet;
+        out << "\n";
+    }
+}
+
+}  // namespace
+
+std::string DefaultOutputPattern(const std::string& projectPath)
+{
+    std::filesystem::path path(projectPath);
+    return (path.parent_path() / (path.stem().string() + "_####.png")).string();
+}
+
+int RunRender(const RenderCommandOptions& options, std::ostream& out, std::ostream& err)
+{
+    Host host;
+    if (options.app == "premiere") BehaveAsPremiere(host);
+    if (options.threads > 0) omp_set_num_threads(options.threads);
+    int status = 0;
+    try {
+        RegisterCameraLayerKind();
+        RegisterMovieLayerKind();
+        Project project = LoadProject(options.project);
+        std::vector<ParamOverride> overrides = ParseOverrides(options.sets);
+        SetUpPlatform(options);
+        StartPlugin(host, options.pluginPath);
+        ProjectSession session(host, std::move(project), overrides);
+        RenderFrames(session, options, out, err);
+    } catch (const std::exception& error) {
+        err << "morvix render: " << error.what() << "\n";
+        status = 1;
+    }
+    try {
+        ShutDownPlugin(host);
+    } catch (const std::exception& error) {
+        err << "morvix render: " << error.what() << "\n";
+        status = 1;
+    }
+    return status;
+}
+
+void AddRenderCommand(CLI::App& app)
+{
+    auto options = std::make_shared<RenderCommandOptions>();
+    options->pluginPath = DefaultPluginPath();
+    CLI::App* render = app.add_subcommand(
+        "render", "Render a project's frames to image files (PNG 8/16-bit, TIFF 8/16/32-bit, EXR float, JPEG) or to a "
+                  "movie (.mov ProRes 4444 with alpha, .mp4 H.264, .webm VP9 with alpha, .gif)");
+    render->add_option("project", options->project, "Project file (JSON)")->required()->check(CLI::ExistingFile);
+    CLI::Option* frame = render->add_option("--frame", options->frame, "Render only frame N")->check(CLI::NonNegativeNumber);
+    render->add_option("--frames", options->frames,
+                       "Render these frames: N, A-B (both included), A-BxS (every S-th from A) or a comma-separated "
+                       "list of these, in ascending order")
+        ->excludes(frame);
+    render->add_option("-o,--output", options->output,
+                       "Output: a file pattern where #### or %04d is the frame number and the extension the format, "
+                       "or one movie file (.mov, .mp4, .webm, .gif) (default: <project>_####.png beside the project)");
+    render->add_option("--background", options->background,
+                       "Lay every frame over this colour, R,G,B from 0 to 1 (without it, formats that hold no "
+                       "alpha get black)");
+    render->add_option("--motion-blur", options->motionBlur,
+                       "Motion blur: render each frame at this many moments within the shutter and average them "
+                       "(1 to 256; 1 is no blur)")
+        ->capture_default_str();
+    render->add_option("--shutter-angle", options->shutterAngle,
+                       "Degrees of a frame the shutter stays open, 0 to 720")
+        ->capture_default_str();
+    render->add_option("--shutter-phase", options->shutterPhase,
+                       "Degrees from the frame's time to the shutter's opening, -360 to 360")
+        ->capture_default_str();
+    render->add_option("--crf", options->crf,
+                       "Movie quality, lower is better: 0 to 51 for .mp4 (default 18), 0 to 63 for .webm (default 30)");
+    render->add_option("--encoder", options->encoder, "The ffmpeg program that writes movies")->capture_default_str();
+    render->add_option("--depth", options->depth, "Bits per channel of the render and the files")
+        ->check(CLI::IsMember({8, 16, 32}))
+        ->capture_default_str();
+    render->add_option("--downsample", options->downsample, "Render at 1/N of the size, or 1/X by 1/Y (N or X,Y)")
+        ->capture_default_str();
+    render->add_option("--set", options->sets, "Set a parameter, as the project would: --set Transform=50")
+        ->take_all();
+    render->add_option("--app", options->app, "Host to behave as; premiere has no project services and no camera")
+        ->check(CLI::IsMember({"aftereffects", "premiere"}))
+        ->capture_default_str();
+    render->add_option("--gpu", options->gpu,
+                       "Graphics card: auto lets the effect draw on the machine's graphics card when it has one; "
+                       "on also offers a Vulkan device that runs on the processor (lavapipe), where the kernel is "
+                       "much slower than the processor rasterizer; off hides every card, so the processor draws "
+                       "every frame")
+        ->check(CLI::IsMember({"auto", "on", "off"}))
+        ->capture_default_str();
+    render->add_flag("--debug-output", options->debugOutput,
+                     "Show the debug output on stderr: the card's messages, the device chosen, each compile and "
+                     "each dispatch, after the number of the frame they belong to");
+    render->add_option("--threads", options->threads, "Worker threads (default: one per processor)")
+        ->check(CLI::PositiveNumber);
+    render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
+    render->add_option("--contact-sheet", options->contactSheet,
+                       "Also write one PNG with a labelled grid of every k-th frame");
+    render->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
+    render->callback([options]() {
+        int status = RunRender(*options, std::cout, std::cerr);
+        if (status) throw CLI::RuntimeError(status);
+    });
+}
+
+}  // namespace hostapp

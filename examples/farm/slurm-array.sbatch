@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+#SBATCH --job-name=morvix-render
+#SBATCH --cpus-per-task=4
+# One array task: renders its chunk of the shot (slurm-submit.sh submits it as an array).
+exec "$FARM/render-chunk.sh" "$SLURM_ARRAY_TASK_ID" "$SLURM_ARRAY_TASK_COUNT" "$@"
