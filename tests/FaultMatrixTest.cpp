@@ -214,7 +214,7 @@ TEST(FaultMatrix, EveryServiceFailingInTurn)
     omp_set_num_threads(2);
     Services services;
     Render reference;
-    long allocations = 0;
+    [[maybe_unused]] long allocations = 0;  // the effect's own, in the plain build
     {
         Renderer renderer;
         reference = renderer.Frame();
@@ -234,7 +234,8 @@ TEST(FaultMatrix, EveryServiceFailingInTurn)
     // A give-back the host refuses leaves the object with the host; the effect cannot do more.
     // Succeeding with nothing is how a host answers a request for a handle it does not have.
     const std::set<std::string> handingBackHandles = {"AEGP_GetNewLayerStream", "AEGP_GetEffectCamera"};
-    for (const auto& [call, subject] : services.calls) {
+    for (const auto& used : services.calls) {
+        const std::string call = used.first, subject = used.second;
         if (call.find("Dispose") != std::string::npos) continue;
         std::vector<CallFault> hows = {CallFault::FAIL};
         if (handingBackHandles.count(call)) hows.push_back(CallFault::YIELD_NOTHING);

@@ -17,10 +17,12 @@ run() {
   local target=$1
   local corpus=build-sanitize/fuzz/corpus/$target findings=build-sanitize/fuzz/findings/$target
   mkdir -p "$corpus" "$findings"
+  local dict=()
+  [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")
   ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-sanitize/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target"
+    -print_final_stats=1 "${dict[@]}" -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target"
 }
 
 case "${1:-}" in
