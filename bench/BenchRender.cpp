@@ -1,6 +1,9 @@
 // A 1920 x 1080 frame from two opaque 1080p layers, stage by stage and whole, at the
-// default parameters, at 200000 particles, and at 200000 "Line" particles under "Add".
+// default parameters, at 200000 particles, and at 200000 "Line" particles under "Add"; each
+// at one thread and at all cores (the second argument), in one run, so that their ratio is
+// the speed-up (bench/stages.sh prints it).
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <map>
 #include <memory>
 #include "bench/BenchScene.h"
@@ -46,6 +49,7 @@ void Label(benchmark::State& state, const Scene& scene)
 void BM_RenderSettings(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
     CurrentHostScope scope(s.host);
     for (auto _ : state) {
         RenderSettings settings;
@@ -58,6 +62,7 @@ void BM_RenderSettings(benchmark::State& state)
 void BM_RenderSampling(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
     CurrentHostScope scope(s.host);
     for (auto _ : state) {
         EmitterLists lists;
@@ -70,6 +75,7 @@ void BM_RenderSampling(benchmark::State& state)
 void BM_RenderBuild(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
     CurrentHostScope scope(s.host);
     for (auto _ : state) {
         std::vector<ParticleState> particles;
@@ -82,6 +88,7 @@ void BM_RenderBuild(benchmark::State& state)
 void BM_RenderProjection(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
     for (auto _ : state) {
         std::vector<DrawParticle> drawables = s.Project();
         benchmark::DoNotOptimize(drawables.data());
@@ -92,6 +99,7 @@ void BM_RenderProjection(benchmark::State& state)
 void BM_RenderOrdering(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
     const std::vector<DrawParticle> compacted = s.Project();
     for (auto _ : state) {
         state.PauseTiming();
@@ -106,6 +114,7 @@ void BM_RenderOrdering(benchmark::State& state)
 void BM_RenderRasterizing(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
     for (auto _ : state) RasterizeParticles<Pixel8Traits>(s.output.world, s.drawables, s.settings, {});
     Label(state, s);
 }
@@ -113,18 +122,25 @@ void BM_RenderRasterizing(benchmark::State& state)
 void BM_RenderFrame(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
     CurrentHostScope scope(s.host);
     PF_OutData out{};
     for (auto _ : state) RenderFrame(&s.in, &out, s.params.data(), &s.output.world);
     Label(state, s);
 }
 
+void StageArgs(benchmark::internal::Benchmark* b)
+{
+    for (int64_t config = 0; config < 3; ++config)
+        for (int64_t threads : {1, omp_get_num_procs()}) b->Args({config, threads});
+}
+
 }  // namespace
 
-BENCHMARK(BM_RenderSettings)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderSampling)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderBuild)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderProjection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderOrdering)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderRasterizing)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderSettings)->Apply(StageArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSampling)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderBuild)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderProjection)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderOrdering)->Apply(StageArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderRasterizing)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();

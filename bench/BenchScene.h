@@ -55,16 +55,7 @@ struct Scene {
         drawables = Project();
         OrderByDepth(drawables);
     }
-    std::vector<DrawParticle> Project() const
-    {
-        std::vector<DrawParticle> slots(particles.size());
-        std::vector<uint8_t> keep(particles.size(), 0);
-        ProjectParticles(particles, camera, settings, slots.data(), keep.data());
-        std::vector<DrawParticle> kept;
-        for (size_t i = 0; i < slots.size(); ++i)
-            if (keep[i]) kept.push_back(std::move(slots[i]));
-        return kept;
-    }
+    std::vector<DrawParticle> Project() const { return ProjectVisible(particles, camera, settings); }
 };
 
 

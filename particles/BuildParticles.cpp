@@ -10,6 +10,7 @@
 #include "particles/PlanePlacement.h"
 #include "particles/RandomDirection.h"
 #include "particles/WeightTable.h"
+#include "render/Workers.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ void ReserveTouched(std::vector<ParticleState>& particles, size_t count)
     char* bytes = reinterpret_cast<char*>(particles.data());
     const int64_t size = (int64_t)(count * sizeof(ParticleState));
     constexpr int64_t PAGE = 4096;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(WorkersFor(size / PAGE, GRAIN_PAGES))
     for (int64_t offset = 0; offset < size; offset += PAGE) bytes[offset] = 0;
 }
 
@@ -150,7 +151,7 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     // worker may be held up. A batch deals all its samples first, so that the picks' scattered reads
     // into the long lists overlap rather than stall one particle at a time; each record still
     // depends only on its index.
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(WorkersFor(count, GRAIN_BUILT_PARTICLES))
     for (int32_t first = 0; first < count; first += DEAL_BATCH) {
         const int32_t batch = std::min(DEAL_BATCH, count - first);
         Dealt dealt[DEAL_BATCH];

@@ -2,6 +2,7 @@
 #include "particles/SolidEndpointComposite.h"
 #include <cmath>
 #include "raster/PixelTraits.h"
+#include "render/Workers.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ template <typename Traits>
 void CompositeUnder(PF_LayerDef& output, const PF_LayerDef& layer, const PlaneMapping& mapping,
                     const PlaneBox& box, float opacity)
 {
-#pragma omp parallel for schedule(static)
+    const int64_t pixels = (int64_t)(box.bottom - box.top + 1) * (box.right - box.left + 1);
+#pragma omp parallel for schedule(static) num_threads(WorkersFor(pixels, GRAIN_DRAWN_PIXELS))
     for (int32_t y = box.top; y <= box.bottom; ++y) CompositeRow<Traits>(output, layer, mapping.h, box, opacity, y);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "particles/Hash.h"
 #include "render/RenderSettings.h"
+#include "render/Workers.h"
 
 namespace {
 
@@ -71,7 +72,9 @@ void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t
     // which must go in its own list order, runs on a worker of its own alongside the others and
     // alongside the caller's other serial work.
     const int32_t jobs = meanwhile ? n + 1 : n;
-#pragma omp parallel
+    int64_t samples = 0;
+    for (int32_t k = 0; k < n; ++k) samples += (int64_t)sources[k].samples->size();
+#pragma omp parallel num_threads(WorkersFor(samples, GRAIN_PIXELS))
     {
         for (int32_t k = 0; k < n; ++k) {
             const WeightSource source = sources[k];

@@ -10,6 +10,7 @@
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
+#include "render/Workers.h"
 
 namespace {
 
@@ -132,10 +133,10 @@ void ForBandsOf(const PixelBox& box, int32_t bandRows, Visit&& visit)
 BandLists SortIntoBands(const std::vector<PixelBox>& boxes, int32_t height, int32_t bandRows)
 {
     const size_t bands = (size_t)((height + bandRows - 1) / bandRows);
-    const size_t chunks = (size_t)omp_get_max_threads();
+    const size_t chunks = (size_t)WorkersFor((int64_t)boxes.size(), GRAIN_PARTICLES);
     const size_t n = boxes.size();
     std::vector<size_t> next(chunks * bands, 0);  // chunk c's count, then its next slot, in band k: c * bands + k
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads((int)chunks)
     for (size_t c = 0; c < chunks; ++c)
         for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
             ForBandsOf(boxes[i], bandRows, [&](size_t k) { ++next[c * bands + k]; });
@@ -151,7 +152,7 @@ BandLists SortIntoBands(const std::vector<PixelBox>& boxes, int32_t height, int3
     }
     lists.start[bands] = total;
     lists.order.reset(new size_t[total]);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads((int)chunks)
     for (size_t c = 0; c < chunks; ++c)
         for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
             ForBandsOf(boxes[i], bandRows, [&](size_t k) { lists.order[next[c * bands + k]++] = i; });
@@ -167,10 +168,11 @@ void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&&
 {
     const int32_t height = output.height;
     if (height < 1) return;
-    const int32_t wanted = std::min(height, omp_get_max_threads() * BANDS_PER_THREAD);
+    const int workers = WorkersFor((int64_t)output.width * height, GRAIN_DRAWN_PIXELS);
+    const int32_t wanted = std::min(height, workers * BANDS_PER_THREAD);
     const BandLists lists = SortIntoBands(boxes, height, (height + wanted - 1) / wanted);
     const int32_t bands = (int32_t)lists.start.size() - 1;
-#pragma omp parallel for schedule(static, 1)
+#pragma omp parallel for schedule(static, 1) num_threads(workers)
     for (int32_t k = 0; k < bands; ++k) {
         const int32_t top = k * lists.bandRows;
         const int32_t bottom = std::min(height, top + lists.bandRows) - 1;
@@ -189,7 +191,7 @@ void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles
     // Left unset: a slot is read only when its record's box meets a band, and then it was written.
     std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
     for (size_t i = 0; i < particles.size(); ++i)
         boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
@@ -202,7 +204,7 @@ void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
 {
     std::unique_ptr<ShapeFrame[]> frames(new ShapeFrame[particles.size()]);  // left unset: each slot is written
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
     for (size_t i = 0; i < particles.size(); ++i) boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]);
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
         DrawRecordRows<Traits, SHAPE>(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, mode);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 #include "render/Angles.h"
+#include "render/Workers.h"
 
 namespace {
 
@@ -180,26 +181,39 @@ bool ProjectParticle(const Viewer& v, const RenderSettings& settings, const Part
 
 }  // namespace
 
-void ProjectParticles(const std::vector<ParticleState>& particles, const CameraView& camera,
-                      const RenderSettings& settings, DrawParticle* slots, uint8_t* keep)
+std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& particles, const CameraView& camera,
+                                         const RenderSettings& settings)
 {
     const Viewer v = MakeViewer(camera, settings);
-    const int64_t n = (int64_t)particles.size();
+    const size_t n = particles.size();
+    // Each run of particles is projected into a list of its own, visible ones only, then
+    // every list is moved into its place at once: the list keeps particle order whatever the
+    // number of runs, and no record is written twice on one thread.
+    const size_t runs = (size_t)WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    std::vector<std::vector<DrawParticle>> kept(runs);
+    std::vector<size_t> start(runs + 1, 0);
     // An exception may not leave a parallel region; an allocation failure is raised after the join.
     std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(static)
-    for (int64_t i = 0; i < n; ++i) {
+#pragma omp parallel for schedule(static) num_threads((int)runs)
+    for (size_t r = 0; r < runs; ++r) {
         try {
-            DrawParticle q{};
-            if (ProjectParticle(v, settings, particles[i], &q)) {
-                slots[i] = std::move(q);
-                keep[i] = 1;
+            std::vector<DrawParticle>& list = kept[r];
+            list.reserve(n * (r + 1) / runs - n * r / runs);
+            for (size_t i = n * r / runs; i < n * (r + 1) / runs; ++i) {
+                list.emplace_back();
+                if (!ProjectParticle(v, settings, particles[i], &list.back())) list.pop_back();
             }
         } catch (const std::bad_alloc&) {
             outOfMemory = true;
         }
     }
     if (outOfMemory) throw std::bad_alloc();
+    if (runs == 1) return std::move(kept[0]);
+    for (size_t r = 0; r < runs; ++r) start[r + 1] = start[r] + kept[r].size();
+    std::vector<DrawParticle> drawables(start[runs]);
+#pragma omp parallel for schedule(static) num_threads((int)runs)
+    for (size_t r = 0; r < runs; ++r) std::move(kept[r].begin(), kept[r].end(), drawables.begin() + (ptrdiff_t)start[r]);
+    return drawables;
 }
 
 void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy)

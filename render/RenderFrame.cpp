@@ -28,21 +28,6 @@ PF_PixelFormat OutputPixelFormat(const PF_InData* in_data, const PF_LayerDef* ou
     return format;
 }
 
-// Projects into one slot per particle, then keeps the visible slots in particle order,
-// so the list does not depend on how the parallel loop was split.
-std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& particles, const CameraView& camera,
-                                         const RenderSettings& settings)
-{
-    std::vector<DrawParticle> slots(particles.size());
-    std::vector<uint8_t> keep(particles.size(), 0);
-    if (!particles.empty()) ProjectParticles(particles, camera, settings, slots.data(), keep.data());
-    std::vector<DrawParticle> drawables;
-    drawables.reserve((size_t)std::count(keep.begin(), keep.end(), 1));
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (keep[i]) drawables.push_back(std::move(slots[i]));
-    return drawables;
-}
-
 void Rasterize(PF_LayerDef* output, PF_PixelFormat format, const std::vector<DrawParticle>& drawables,
                const RenderSettings& settings, const std::vector<PF_LayerDef>& frames)
 {

@@ -4,6 +4,7 @@
 #include <vector>
 #include "particles/WeightTable.h"
 #include "render/RenderSettings.h"
+#include "tests/FineGrain.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ TEST(PickWeighted, SameAsOneSearchOfTheWholeList)
 
 TEST(WeightTable, SeveralListsAtOnceMatchEachBuiltAlone)
 {
+    const FineGrain fine;
     EmitterSampleList bright, dark;
     for (int i = 0; i < 1000; ++i) {
         bright.push_back(Pixel((float)(i % 11) / 11.0f, 0.5f, 0.25f));

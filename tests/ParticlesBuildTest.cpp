@@ -4,6 +4,7 @@
 #include <cstring>
 #include "particles/BuildParticles.h"
 #include "particles/FrameValues.h"
+#include "tests/FineGrain.h"
 #include "tests/ParticlesFixture.h"
 
 namespace {
@@ -170,6 +171,7 @@ TEST(ParticlesBuild, SolidFadeRamps)
 
 TEST(ParticlesBuild, SameRecordsWhateverTheThreadCount)
 {
+    const FineGrain fine;
     TestLayer a(FLOAT_PIXELS, 64, 48), b(FLOAT_PIXELS, 40, 40);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x) a.Set(x, y, PixelValue{1.0f, x / 64.0f, y / 48.0f, 0.5f});

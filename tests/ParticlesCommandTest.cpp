@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include "app/cli/ParticlesCommand.h"
+#include "tests/FineGrain.h"
 
 using namespace hostapp;
 
@@ -41,6 +42,7 @@ std::vector<std::string> Lines(const std::string& text)
 
 TEST(ParticlesCommand, SameOutputWhateverTheThreadCount)
 {
+    const FineGrain fine;
     ParticlesOptions options = ExampleOptions();
     options.threads = 1;
     const CommandRun one = RunWith(options);

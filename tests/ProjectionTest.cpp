@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <cmath>
 #include "render/CameraMatrix.h"
 #include "render/Projection.h"
+#include "tests/FineGrain.h"
 
 namespace {
 
@@ -46,23 +48,11 @@ CameraView Camera(const double rotation[3][3] = nullptr)
     return c;
 }
 
-struct Projected {
-    std::vector<DrawParticle> slots;
-    std::vector<uint8_t> keep;
-};
-
-Projected Project(const std::vector<ParticleState>& particles, const CameraView& camera, const RenderSettings& s)
-{
-    Projected out{std::vector<DrawParticle>(particles.size()), std::vector<uint8_t>(particles.size())};
-    ProjectParticles(particles, camera, s, out.slots.data(), out.keep.data());
-    return out;
-}
-
 DrawParticle ProjectOne(const ParticleState& p, const CameraView& camera, const RenderSettings& s)
 {
-    const Projected out = Project({p}, camera, s);
-    EXPECT_EQ(out.keep[0], 1);
-    return out.slots[0];
+    const std::vector<DrawParticle> out = ProjectVisible({p}, camera, s);
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? DrawParticle{} : out[0];
 }
 
 }  // namespace
@@ -95,9 +85,29 @@ TEST(Projection, InvisibleParticlesAreDropped)
     ParticleState faint = State(0, 0, 0);
     faint.opacity = 0.001f;
     const ParticleState tiny = State(0, 0, 0, 0.1f);
-    const Projected out = Project({faint, tiny, State(1, 1, 0)}, CameraView{}, Frame());
-    EXPECT_EQ(out.keep, (std::vector<uint8_t>{0, 0, 1}));
-    EXPECT_EQ(out.slots[0].size, 0.0f);  // a dropped slot is left as it was
+    const std::vector<DrawParticle> out = ProjectVisible({faint, tiny, State(1, 1, 0)}, CameraView{}, Frame());
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].sx, 1.0f);
+}
+
+// Every third particle too faint to see: the visible ones keep their order however the
+// particles are split among workers.
+TEST(Projection, VisibleParticlesKeepTheirOrderForAnyThreadCount)
+{
+    const FineGrain fine;
+    std::vector<ParticleState> particles;
+    for (int i = 0; i < 1000; ++i) {
+        particles.push_back(State((float)i, 2.0f * (float)i, 0));
+        if (i % 3 == 0) particles.back().opacity = 0.0f;
+    }
+    const int saved = omp_get_max_threads();
+    for (int threads : {1, 2, 7, 16}) {
+        omp_set_num_threads(threads);
+        const std::vector<DrawParticle> out = ProjectVisible(particles, CameraView{}, Frame());
+        ASSERT_EQ(out.size(), 666u) << threads;
+        for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k].sx, (float)(k / 2 * 3 + k % 2 + 1)) << threads;
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST(Projection, CameraDropsParticlesTooNearAndHoldsTrailPoints)
@@ -109,7 +119,7 @@ TEST(Projection, CameraDropsParticlesTooNearAndHoldsTrailPoints)
     EXPECT_NEAR(q.size, 4.0f, 1e-5f);
     EXPECT_NEAR(q.depth, FOCAL_40, 1e-3f);
     const float nearZ = 0.05f - FOCAL_40;  // 0.05 pixels in front of the camera
-    EXPECT_EQ(Project({State(0, 0, nearZ)}, camera, s).keep[0], 0);
+    EXPECT_TRUE(ProjectVisible({State(0, 0, nearZ)}, camera, s).empty());
     ParticleState p = State(970, 540, 0);
     p.trail = {{970, 540, 0}, {970, 540, nearZ}};
     q = ProjectOne(p, camera, s);

@@ -3,6 +3,7 @@
 #include <omp.h>
 #include <memory>
 #include "raster/RasterizeParticles.h"
+#include "tests/FineGrain.h"
 #include "tests/RasterWorld.h"
 
 namespace {
@@ -82,6 +83,7 @@ std::vector<unsigned char> Render(const std::vector<DrawParticle>& records, int3
 template <typename Traits>
 void ExpectSameBytesForAnyThreadCount()
 {
+    const FineGrain fine;
     const std::vector<DrawParticle> records = DenseScene();
     const auto frameWorlds = SpriteFrames<Traits>();
     const std::vector<PF_LayerDef> frames{frameWorlds[0]->world, frameWorlds[1]->world};

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <OpenImageIO/imageio.h>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -317,4 +318,86 @@ TEST(MotionBlur, OneSampleIsThePlainFrameAndMoreAreTheAverageOfTheirRenders)
         EXPECT_EQ(blurred.storage, expected.storage) << depth;
         EXPECT_NE(blurred.storage, plain.storage) << depth;
     }
+}
+
+namespace {
+
+// Twelve frames from a moving sequence onto a solid, with an expression and a keyed gradient,
+// so that frames rendered at once share the sequence's frames, the expression engine and the
+// records the effect interpolates (twice a frame, through the shutter). Frame 7 of the sequence can be spoiled.
+std::string WriteJobsProject(const ProjectFolder& folder, bool spoilFrameSeven)
+{
+    for (int k = 0; k < 12; ++k) {
+        std::vector<float> pixels(20 * 14 * 4, 0.0f);
+        for (int i = 0; i < 20 * 14; ++i)
+            if ((i % 20 + i / 20 + k) % 5 < 2) pixels[(size_t)i * 4 + 0] = pixels[(size_t)i * 4 + 3] = 1.0f;
+        char name[32];
+        std::snprintf(name, sizeof name, "s_%04d.png", k);
+        if (spoilFrameSeven && k == 7)
+            folder.Write(name, "not an image");
+        else
+            folder.WriteImage(name, 20, 14, 4, OIIO::TypeDesc::FLOAT, pixels);
+    }
+    return folder.Write("p.json", R"json({"composition": {"width": 64, "height": 48, "frameRate": 30, "duration": 0.4},
+  "layers": [{"name": "S", "source": "s_%04d.png"}, {"name": "B", "solid": [0.2, 0.6, 1, 1], "width": 40, "height": 30}],
+  "effect": {"params": {"Source Layer (A)": "S", "Target Layer (B)": "B",
+    "Transform": {"keys": [[0, 0], [0.4, 100]]}, "Swirl Angle": {"expression": "time * 300"},
+    "Color Gradient": {"keys": [[0, {"stops": [[0, 1, 0, 0], [1, 0, 1, 0]]}], [0.4, {"stops": [[0, 0, 0, 1], [1, 1, 1, 1]]}]]},
+    "Density": 300, "Size": 2.5}}})json");
+}
+
+std::string FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(RenderCommand, FramesRenderedAtOnceWriteTheSameFilesInOrder)
+{
+    ProjectFolder folder;
+    const std::string project = WriteJobsProject(folder, false);
+    std::map<int, std::vector<std::string>> files;
+    for (int jobs : {1, 4, 12}) {
+        RenderCommandOptions options;
+        options.project = project;
+        options.pluginPath = MORVIX_TEST_PLUGIN;
+        options.output = (folder.dir / ("j" + std::to_string(jobs) + "_####.png")).string();
+        options.jobs = jobs;
+        options.threads = 8;
+        options.motionBlur = 2;
+        std::ostringstream out, err;
+        ASSERT_EQ(RunRender(options, out, err), 0) << err.str();
+        for (int frame = 0; frame < 12; ++frame) {
+            char name[32];
+            std::snprintf(name, sizeof name, "j%d_%04d.png", jobs, frame);
+            files[jobs].push_back(FileBytes(folder.dir / name));
+            ASSERT_FALSE(files[jobs].back().empty()) << name;
+        }
+    }
+    EXPECT_NE(files[1][0], files[1][11]) << "the frames differ";
+    EXPECT_TRUE(files[4] == files[1]);
+    EXPECT_TRUE(files[12] == files[1]);
+}
+
+TEST(RenderCommand, FramesRenderedAtOnceStopAtTheFirstFailedFrame)
+{
+    ProjectFolder folder;
+    RenderCommandOptions options;
+    options.project = WriteJobsProject(folder, true);
+    options.pluginPath = MORVIX_TEST_PLUGIN;
+    options.output = (folder.dir / "f_####.png").string();
+    options.jobs = 4;
+    options.threads = 4;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunRender(options, out, err), 1);
+    EXPECT_NE(err.str().find("s_0007.png"), std::string::npos) << err.str();
+    for (int frame = 0; frame < 12; ++frame) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f_%04d.png", frame);
+        EXPECT_EQ(std::filesystem::exists(folder.dir / name), frame < 7) << name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder.dir))
+        EXPECT_EQ(entry.path().filename().string().find(".staged"), std::string::npos) << entry.path();
 }

@@ -11,6 +11,7 @@
 #include "raster/gpu/GpuState.h"
 #include "render/RenderFrame.h"
 #include "render/RenderSettings.h"
+#include "tests/FineGrain.h"
 #include "tests/RasterWorld.h"
 
 using namespace hostapp;
@@ -148,6 +149,7 @@ TEST_F(RenderFrameTest, NoEmitterPixelsGiveATransparentFrame)
 
 TEST_F(RenderFrameTest, SamePixelsWhateverTheThreadCount)
 {
+    const FineGrain fine;
     SetShape(SHAPE_CURVED_ARROW);
     omp_set_num_threads(1);
     const auto one = Render<PixelFloatTraits>(120, 90);

@@ -3,6 +3,7 @@
 #include "app/customlayer/CustomLayerSuites.h"
 #include <memory>
 #include "AE_Effect.h"
+#include "app/hosting/HostServices.h"
 #include "app/output/RenderSuites.h"
 #include "app/press/EditSuites.h"
 #include "app/project/FrameCall.h"
@@ -17,7 +18,7 @@ namespace {
 const char* const EFFECT_KIND = "effect";
 
 struct BoundProject {
-    Host* host;
+    LockedHost host;
     CustomLayerHostState* state;
     ProjectSession* session;
 };
@@ -25,10 +26,10 @@ struct BoundProject {
 // The host running the command and its bound project; session null when none is bound.
 BoundProject Bound()
 {
-    Host* host = CurrentHost();
-    if (!host) return BoundProject{nullptr, nullptr, nullptr};
+    LockedHost host = LockCurrentHost();
+    if (!host) return BoundProject{LockedHost{}, nullptr, nullptr};
     CustomLayerHostState& state = CustomLayerState(*host);
-    return BoundProject{host, &state, state.session};
+    return BoundProject{std::move(host), &state, state.session};
 }
 
 // The project layer index behind a slot handle, or -1.
@@ -92,7 +93,7 @@ A_Err GetItemDuration(AEGP_ItemH itemH, A_Time* durationPT)
 
 A_Err DisposeEffect(AEGP_EffectRefH effectH)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*host, "AEGP_DisposeEffect")) return *answer;
     if (!LedgerDrop(*host, EFFECT_KIND, effectH)) return A_Err_PARAMETER;
@@ -180,7 +181,7 @@ void AddTopLayerSlot(CustomLayerHostState& state)
 A_Err HostGetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH)
 {
     const BoundProject b = Bound();
-    if (!b.session || !layerPH || effect_ref != static_cast<PF_ProgPtr>(b.host)) return A_Err_PARAMETER;
+    if (!b.session || !layerPH || effect_ref != static_cast<PF_ProgPtr>(b.host.host)) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*b.host, "AEGP_GetEffectLayer", "", layerPH)) return *answer;
     const int layer = b.session->project.effectLayer;
     if (layer < 0 || layer >= (int)b.state->layerSlots.size()) return A_Err_PARAMETER;
@@ -191,7 +192,7 @@ A_Err HostGetEffectLayer(PF_ProgPtr effect_ref, AEGP_LayerH* layerPH)
 A_Err HostGetNewEffectForEffect(AEGP_PluginID, PF_ProgPtr effect_ref, AEGP_EffectRefH* effectPH)
 {
     const BoundProject b = Bound();
-    if (!b.host || !effectPH || effect_ref != static_cast<PF_ProgPtr>(b.host)) return A_Err_PARAMETER;
+    if (!b.host || !effectPH || effect_ref != static_cast<PF_ProgPtr>(b.host.host)) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*b.host, "AEGP_GetNewEffectForEffect", "", effectPH)) return *answer;
     auto& live = b.state->effects;
     live.push_back(std::make_unique<int>(0));

@@ -104,6 +104,7 @@ double ParamNumberAt(ProjectSession& session, const ParamTrack& track, double se
 {
     const double own = KeyedNumber(track.keys, seconds);
     if (track.expression.text.empty() || !track.expression.enabled) return own;
+    std::lock_guard guard(session.expressionLock);
     const PF_ParamDef& def = session.effect.defs[(size_t)track.index];
     const bool angle = def.param_type == PF_Param_ANGLE;
     const std::string name = ProjectParamName(session.effect, track.index);
@@ -123,6 +124,7 @@ double ParamNumberAt(ProjectSession& session, const ParamTrack& track, double se
 
 std::vector<double> TransformValueAt(ProjectSession& session, int layer, TransformProperty property, double seconds)
 {
+    std::lock_guard guard(session.expressionLock);
     try {
         return EvaluateTransform(session, layer, property, seconds);
     } catch (const ExpressionFailure& failure) {

@@ -6,6 +6,7 @@ namespace hostapp {
 
 namespace {
 thread_local Host* t_currentHost = nullptr;
+thread_local const CheckoutHook* t_checkoutHook = nullptr;
 }
 
 Host::Host() : utils(HostUtilCallbacks()), basicSuite(HostBasicSuite())
@@ -38,6 +39,14 @@ LockedHost LockCurrentHost()
 
 CurrentHostScope::CurrentHostScope(Host& host) : previous_(t_currentHost) { t_currentHost = &host; }
 CurrentHostScope::~CurrentHostScope() { t_currentHost = previous_; }
+
+ThreadCheckoutScope::ThreadCheckoutScope(CheckoutHook hook) : hook_(std::move(hook)), previous_(t_checkoutHook)
+{
+    t_checkoutHook = &hook_;
+}
+ThreadCheckoutScope::~ThreadCheckoutScope() { t_checkoutHook = previous_; }
+
+const CheckoutHook* ThreadCheckoutHook() { return t_checkoutHook; }
 
 CallFault InjectedFault(const Host& host, const std::string& call, const std::string& subject)
 {
@@ -80,10 +89,15 @@ PF_Err SendCommand(Host& host, PF_Cmd cmd, PF_InData& inData, PF_OutData& outDat
     if (!host.plugin.effectMain) throw HostError("cannot send " + CommandName(cmd) + ": no plug-in is loaded");
     PF_Err err = PF_Err_NONE;
     {
+        std::lock_guard guard(host.mutex);
+        ++host.commandsRunning;
+    }
+    {
         CurrentHostScope scope(host);
         err = host.plugin.effectMain(cmd, &inData, &outData, params, output, extra);
     }
-    if (host.failOnOutstanding) RequireNothingOutstanding(host, CommandName(cmd));
+    std::lock_guard guard(host.mutex);
+    if (--host.commandsRunning == 0 && host.failOnOutstanding) RequireNothingOutstanding(host, CommandName(cmd));
     return err;
 }
 

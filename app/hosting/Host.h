@@ -118,6 +118,8 @@ struct Host {
 
     // Held by every callback and ledger call, so that render threads may share one host.
     mutable std::recursive_mutex mutex;
+    // Commands being sent now, on any thread; what the effect borrows balances only when none is.
+    int commandsRunning = 0;
 
     PF_UtilCallbacks utils{};
     SPBasicSuite basicSuite{};
@@ -136,6 +138,23 @@ T& HostExtension(Host& host, const std::string& key)
 // The host running a command on this thread (suite and handle callbacks carry no context), or null.
 // Callbacks made on a thread that runs no command find no host and are refused.
 Host* CurrentHost();
+
+// While it lives, checkouts asked for by the commands this thread sends go to hook instead of
+// the host's checkoutHook, without the host's lock held: render threads that share one host
+// each serve the layers of their own frame.
+class ThreadCheckoutScope {
+public:
+    explicit ThreadCheckoutScope(CheckoutHook hook);
+    ~ThreadCheckoutScope();
+    ThreadCheckoutScope(const ThreadCheckoutScope&) = delete;
+    ThreadCheckoutScope& operator=(const ThreadCheckoutScope&) = delete;
+
+private:
+    CheckoutHook hook_;
+    const CheckoutHook* previous_;
+};
+// The hook of this thread's innermost ThreadCheckoutScope, or null.
+const CheckoutHook* ThreadCheckoutHook();
 
 // Makes suite available to AcquireSuite under name and version; suite is a record of function
 // pointers that outlives the host. Registering a different record under a taken name and version
@@ -178,7 +197,8 @@ PF_InData BaseInData(Host& host);
 std::vector<PF_ParamDef*> ParamPointers(Host& host);
 
 // Sends one command through EffectMain with this host current on the thread and returns the
-// effect's result unchanged (then checks the ledger, see failOnOutstanding).
+// effect's result unchanged (then checks the ledger, see failOnOutstanding, unless commands of
+// other threads are still running: the last one to finish checks it).
 PF_Err SendCommand(Host& host, PF_Cmd cmd, PF_InData& inData, PF_OutData& outData, PF_ParamDef* params[],
                    PF_LayerDef* output, void* extra);
 // The same with BaseInData, a cleared out_data, the host's parameters and no output.

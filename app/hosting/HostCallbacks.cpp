@@ -75,10 +75,16 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long whatTime,
         return host->faults.checkoutError;
     *param = host->params[index];
     bool viaHook = false;
-    if (host->faults.checkoutWithoutPixels || !host->checkoutHook) {
+    const CheckoutHook* threadHook = ThreadCheckoutHook();
+    if (host->faults.checkoutWithoutPixels || (!threadHook && !host->checkoutHook)) {
         if (param->param_type == PF_Param_LAYER) WithoutPixels(*param);
     } else {
-        PF_Err err = host->checkoutHook(*host, request, *param);
+        // A thread's own hook serves its own frame: its work (decoding, converting a layer)
+        // need not wait for other render threads.
+        const CheckoutHook& hook = threadHook ? *threadHook : host->checkoutHook;
+        if (threadHook) host.lock.unlock();
+        PF_Err err = hook(*host, request, *param);
+        if (threadHook) host.lock.lock();
         if (err) return err;
         viaHook = true;
     }

@@ -66,4 +66,10 @@ void RequireNothingOutstanding(const Host& host, const std::string& afterWhat)
     throw HostError(message);
 }
 
+void RequireNothingOutstandingWhenIdle(const Host& host, const std::string& afterWhat)
+{
+    std::lock_guard guard(host.mutex);
+    if (host.commandsRunning == 0) RequireNothingOutstanding(host, afterWhat);
+}
+
 }  // namespace hostapp

@@ -42,5 +42,7 @@ void LedgerMisuse(Host& host, const std::string& what);
 std::vector<std::string> Outstanding(const Host& host);
 // Throws HostError listing what Outstanding reports, saying after which step.
 void RequireNothingOutstanding(const Host& host, const std::string& afterWhat);
+// The same once no command runs on any thread; while one does, what it holds is not yet owed.
+void RequireNothingOutstandingWhenIdle(const Host& host, const std::string& afterWhat);
 
 }  // namespace hostapp

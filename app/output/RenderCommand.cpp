@@ -7,11 +7,13 @@
 #include <optional>
 #include <omp.h>
 #include "app/AtomicFile.h"
+#include "app/customlayer/CustomLayerSuites.h"
 #include "app/expressions/ProjectExpressions.h"
 #include "app/hosting/HostError.h"
 #include "app/movie/MovieLayer.h"
 #include "app/output/CameraLayer.h"
 #include "app/output/ContactSheet.h"
+#include "app/output/FrameJobs.h"
 #include "app/output/FrameList.h"
 #include "app/output/FramePattern.h"
 #include "app/output/MotionBlur.h"
@@ -20,6 +22,7 @@
 #include "app/output/PremultipliedFrame.h"
 #include "app/output/Progress.h"
 #include "app/output/RenderHost.h"
+#include "app/output/StagedFiles.h"
 #include "app/PluginPath.h"
 
 namespace hostapp {
@@ -113,30 +116,63 @@ void SetUpPlatform(const RenderCommandOptions& options)
     if (options.debugOutput) setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
 }
 
-// Renders every frame through the shutter, lays it over the background and hands it to deliver,
-// with progress and the contact sheet; returns the sheet, if one was asked for.
+// Frames at once and threads for each: as asked, or chosen from the frame's size. The debug
+// output tells each frame's messages after its number, so it renders one frame at a time.
+FrameJobs ChooseJobs(const RenderCommandOptions& options, const ProjectSession& session, const std::vector<int>& frames)
+{
+    const auto [width, height] = FrameSize(session, ParseDownsample(options.downsample));
+    const int threads = options.threads > 0 ? options.threads : omp_get_max_threads();
+    const int jobs = options.debugOutput ? 1 : options.jobs;
+    return ChooseFrameJobs(width * height, (int)frames.size(), threads, jobs);
+}
+
+// The project is bound to the custom layer suites once for all the frames rendered at once.
+struct ProjectBinding {
+    Host& host;
+    explicit ProjectBinding(ProjectSession& session) : host(session.host) { BindCustomLayerProject(host, &session); }
+    ~ProjectBinding() { BindCustomLayerProject(host, nullptr); }
+};
+
+// What becomes of each rendered frame: prepare runs on the render thread as the frame is done,
+// deliver on the calling thread in frame order.
+struct FrameSink {
+    std::function<void(int, const OutputWorld&)> prepare;
+    std::function<void(int, const OutputWorld&)> deliver;
+};
+
+// Renders every frame through the shutter, several at once, lays it over the background and
+// hands it to the sink, with progress and the contact sheet; returns the sheet, if one was
+// asked for.
 std::optional<ContactSheet> RenderEach(ProjectSession& session, const RenderCommandOptions& options,
                                        const std::vector<int>& frames, const std::optional<Background>& background,
-                                       std::ostream& err, const std::function<void(int, const OutputWorld&)>& deliver)
+                                       std::ostream& err, const FrameSink& sink)
 {
     const RenderOptions renderOptions{PixelFormatForDepth(options.depth), ParseDownsample(options.downsample)};
     const Shutter shutter{options.motionBlur, options.shutterAngle, options.shutterPhase};
+    const FrameJobs jobs = ChooseJobs(options, session, frames);
+    ProjectBinding binding(session);
     std::optional<ContactSheet> sheet;
     Progress progress = StartProgress((int)frames.size(), options.quiet);
     ReportProgress(progress, 0);
-    try {
-        for (size_t i = 0; i < frames.size(); ++i) {
-            const int frame = frames[i];
-            if (options.debugOutput) err << "[morvix] frame " << frame << "\n" << std::flush;
-            const OutputWorld output =
-                RenderThroughShutter(session, frame, renderOptions, shutter, background ? &*background : nullptr);
-            deliver(frame, output);
-            if (!options.contactSheet.empty()) {
-                if (!sheet) sheet = StartContactSheet(frames, output.world.width, output.world.height);
-                if (ContactSheetWants(*sheet, frame)) AddToContactSheet(*sheet, frame, output.world, output.format);
-            }
-            ReportProgress(progress, (int)i + 1);
+    auto render = [&](int frame) {
+        OutputWorld output =
+            RenderThroughShutter(session, frame, renderOptions, shutter, background ? &*background : nullptr);
+        if (sink.prepare) sink.prepare(frame, output);
+        return output;
+    };
+    auto take = [&](size_t i, const OutputWorld& output) {
+        const int frame = frames[i];
+        sink.deliver(frame, output);
+        if (!options.contactSheet.empty()) {
+            if (!sheet) sheet = StartContactSheet(frames, output.world.width, output.world.height);
+            if (ContactSheetWants(*sheet, frame)) AddToContactSheet(*sheet, frame, output.world, output.format);
         }
+        if (options.debugOutput && i + 1 < frames.size())
+            err << "[morvix] frame " << frames[i + 1] << "\n" << std::flush;
+    };
+    try {
+        if (options.debugOutput) err << "[morvix] frame " << frames.front() << "\n" << std::flush;
+        RenderInOrder(frames, jobs, render, take, [&](int finished) { ReportProgress(progress, finished); });
     } catch (...) {
         FinishProgress(progress);
         throw;
@@ -168,15 +204,21 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
             MovieEncoder encoder;
             StartMovie(encoder, temporary, output.pattern, *output.movie, MovieSettings{options.encoder, options.crf},
                        width, height, FrameRate(session), options.depth);
-            sheet = RenderEach(session, options, frames, background, err, [&](int, const OutputWorld& world) {
-                AddMovieFrame(encoder, world.world, options.depth);
-            });
+            const FrameSink sink{nullptr, [&](int, const OutputWorld& world) {
+                                     AddMovieFrame(encoder, world.world, options.depth);
+                                 }};
+            sheet = RenderEach(session, options, frames, background, err, sink);
             FinishMovie(encoder);
         });
     } else {
-        sheet = RenderEach(session, options, frames, background, err, [&](int frame, const OutputWorld& world) {
-            WriteOutputFile(FramePath(output.pattern, frame), world.world, options.depth);
-        });
+        // Each file is encoded on its render thread and put in place in frame order.
+        StagedFiles staged;
+        const FrameSink sink{[&](int frame, const OutputWorld& world) {
+                                 WriteOutputFile(staged.Stage(FramePath(output.pattern, frame)), world.world,
+                                                 options.depth);
+                             },
+                             [&](int frame, const OutputWorld&) { staged.Commit(FramePath(output.pattern, frame)); }};
+        sheet = RenderEach(session, options, frames, background, err, sink);
     }
     if (sheet) WriteContactSheet(*sheet, options.contactSheet);
     if (!options.quiet) {
@@ -278,7 +320,11 @@ void AddRenderCommand(CLI::App& app)
     render->add_flag("--debug-output", options->debugOutput,
                      "Show the debug output on stderr: the card's messages, the device chosen, each compile and "
                      "each dispatch, after the number of the frame they belong to");
-    render->add_option("--threads", options->threads, "Worker threads (default: one per processor)")
+    render->add_option("--threads", options->threads, "Worker threads in all (default: one per processor)")
+        ->check(CLI::PositiveNumber);
+    render->add_option("--jobs", options->jobs,
+                       "Frames rendered at once, sharing the worker threads (default: chosen from the frame "
+                       "size and the processors; the output is the same for any number)")
         ->check(CLI::PositiveNumber);
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
     render->add_option("--contact-sheet", options->contactSheet,

@@ -20,6 +20,7 @@ struct RenderCommandOptions {
     std::string gpu = "auto";    // on: software Vulkan devices too; off: no graphics card
     bool debugOutput = false;    // the platform's debug channel on stderr
     int threads = 0;             // 0: OpenMP's default
+    int jobs = 0;                // frames at once; 0: chosen from the frame size and the threads
     bool quiet = false;
     std::string contactSheet;
     std::string background;      // --background R,G,B; empty: none (black for formats without alpha)

@@ -29,7 +29,10 @@ OutputWorld RenderProjectTime(ProjectSession& session, A_long time, A_u_long fin
                               const std::string& what)
 {
     Host& host = session.host;
-    RenderState(host).pixelFormat = options.format;
+    {
+        std::lock_guard guard(host.mutex);
+        RenderState(host).pixelFormat = options.format;
+    }
     FrameCall call(session, time, options, fineness);
     OutputWorld output = MakeOutputWorld(call.outputWidth, call.outputHeight, options.format);
     PF_OutData outData{};
@@ -37,7 +40,7 @@ OutputWorld RenderProjectTime(ProjectSession& session, A_long time, A_u_long fin
     if (err != PF_Err_NONE)
         throw HostError(what + ": the effect returned error " + std::to_string(err) +
                         (call.checkoutFailure.empty() ? "" : " (" + call.checkoutFailure + ")"));
-    RequireNothingOutstanding(host, what);
+    RequireNothingOutstandingWhenIdle(host, what);
     std::vector<std::string> faults = OutputWorldFaults(output);
     if (!faults.empty()) {
         std::string message = what + ": the effect left the output wrong:";

@@ -1,5 +1,6 @@
 // The host's suites for rendering: pixel format, camera and camera streams.
 #include "app/output/RenderSuites.h"
+#include "app/hosting/HostServices.h"
 #include <algorithm>
 #include <limits>
 #include "app/customlayer/CustomLayerSuites.h"
@@ -16,16 +17,16 @@ const char* const STREAM_VALUE_KIND = "stream value";
 
 double Seconds(const A_Time& time) { return time.scale ? (double)time.value / (double)time.scale : 0.0; }
 
-// The host running the command, when effect_ref names it.
-Host* HostOf(PF_ProgPtr effectRef)
+// The host running the command, locked, when effect_ref names it.
+LockedHost HostOf(PF_ProgPtr effectRef)
 {
-    Host* host = CurrentHost();
-    return host && effectRef == static_cast<PF_ProgPtr>(host) ? host : nullptr;
+    LockedHost host = LockCurrentHost();
+    return host && effectRef == static_cast<PF_ProgPtr>(host.host) ? std::move(host) : LockedHost{};
 }
 
 PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !world || !format) return PF_Err_BAD_CALLBACK_PARAM;
     if (auto answer = FaultAnswer(*host, "PF_GetPixelFormat")) return *answer ? PF_Err_BAD_CALLBACK_PARAM : PF_Err_NONE;
     *format = RenderState(*host).pixelFormat;
@@ -44,7 +45,7 @@ A_Err ConvertEffectToCompTime(PF_ProgPtr effectRef, A_long whatTime, A_u_long ti
 
 A_Err GetEffectCamera(PF_ProgPtr effectRef, const A_Time* compTime, AEGP_LayerH* cameraLayer)
 {
-    Host* host = HostOf(effectRef);
+    LockedHost host = HostOf(effectRef);
     if (!host || !compTime || !cameraLayer) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*host, "AEGP_GetEffectCamera", "", cameraLayer)) return *answer;
     *cameraLayer = CameraLayerHandle(*host);
@@ -54,7 +55,7 @@ A_Err GetEffectCamera(PF_ProgPtr effectRef, const A_Time* compTime, AEGP_LayerH*
 A_Err GetEffectCameraMatrix(PF_ProgPtr effectRef, const A_Time* compTime, A_Matrix4* matrix, A_FpLong* distance,
                             A_short* planeWidth, A_short* planeHeight)
 {
-    Host* host = HostOf(effectRef);
+    LockedHost host = HostOf(effectRef);
     if (!host || !compTime || !matrix || !distance || !planeWidth || !planeHeight) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*host, "AEGP_GetEffectCameraMatrix")) return *answer;
     RenderHostState& state = RenderState(*host);
@@ -95,7 +96,7 @@ std::optional<HostStream> CameraStream(const CameraLayer& camera, AEGP_LayerStre
 // The camera's streams, or a null layer's transform streams.
 A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layer, AEGP_LayerStream which, AEGP_StreamRefH* stream)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !stream) return A_Err_PARAMETER;
     *stream = nullptr;
     if (!layer) return A_Err_PARAMETER;
@@ -114,7 +115,7 @@ A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layer, AEGP_LayerStream which
 
 A_Err DisposeStream(AEGP_StreamRefH stream)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return A_Err_PARAMETER;
     if (const HostStream* found = FindHostStream(*host, stream))
         if (auto answer = FaultAnswer(*host, "AEGP_DisposeStream", found->description)) return *answer;
@@ -126,7 +127,7 @@ A_Err DisposeStream(AEGP_StreamRefH stream)
 A_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, const A_Time* time, A_Boolean,
                         AEGP_StreamValue2* value)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !time || !value) return A_Err_PARAMETER;
     const HostStream* hostStream = FindHostStream(*host, stream);
     if (!hostStream) return A_Err_PARAMETER;
@@ -143,7 +144,7 @@ A_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, c
 
 A_Err DisposeStreamValue(AEGP_StreamValue2* value)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !LedgerDrop(*host, STREAM_VALUE_KIND, value)) return A_Err_PARAMETER;
     return A_Err_NONE;
 }

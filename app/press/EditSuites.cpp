@@ -1,6 +1,7 @@
 #include "app/press/EditSuites.h"
 #include "app/customlayer/CustomLayerSuites.h"
 #include "app/expressions/ProjectExpressions.h"
+#include "app/hosting/HostServices.h"
 #include "app/project/Keyframes.h"
 #include "app/project/ProjectEdits.h"
 #include "app/project/ProjectError.h"
@@ -39,7 +40,7 @@ A_Err RunEdit(Host& host, Edit edit)
 
 A_Err GetItemFromComp(AEGP_CompH compH, AEGP_ItemH* itemPH)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !itemPH) return A_Err_PARAMETER;
     CustomLayerHostState& state = CustomLayerState(*host);
     if (!state.session || compH != BoundCompHandle(state)) return A_Err_PARAMETER;
@@ -50,7 +51,7 @@ A_Err GetItemFromComp(AEGP_CompH compH, AEGP_ItemH* itemPH)
 
 A_Err CreateNullInComp(const A_UTF16Char* utf_nameZ, AEGP_CompH parent_compH, const A_Time*, AEGP_LayerH* new_null_solidPH)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !utf_nameZ || !new_null_solidPH) return A_Err_PARAMETER;
     CustomLayerHostState& state = CustomLayerState(*host);
     if (!state.session || parent_compH != BoundCompHandle(state)) return A_Err_PARAMETER;
@@ -113,7 +114,7 @@ void AddExpressionSetters(HostStream& stream, Host& host, std::function<std::opt
 template <typename Call>
 A_Err StreamCall(AEGP_StreamRefH streamH, const char* name, Call call)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return A_Err_PARAMETER;
     HostStream* stream = FindHostStream(*host, streamH);
     if (!stream) return A_Err_PARAMETER;
@@ -164,7 +165,7 @@ std::string LayerNameOf(Host& host, AEGP_LayerH layer)
 
 A_Err HostSetLayerFlag(AEGP_LayerH layerH, AEGP_LayerFlags single_flag, A_Boolean valueB)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host) return A_Err_PARAMETER;
     const int layer = BoundLayerIndex(CustomLayerState(*host), layerH);
     if (layer < 0) return A_Err_PARAMETER;
@@ -176,7 +177,7 @@ A_Err HostSetLayerFlag(AEGP_LayerH layerH, AEGP_LayerFlags single_flag, A_Boolea
 
 A_Err HostGetItemDimensions(AEGP_ItemH itemH, A_long* widthPL, A_long* heightPL)
 {
-    Host* host = CurrentHost();
+    LockedHost host = LockCurrentHost();
     if (!host || !widthPL || !heightPL) return A_Err_PARAMETER;
     CustomLayerHostState& state = CustomLayerState(*host);
     if (!state.session) return A_Err_PARAMETER;

@@ -168,9 +168,14 @@ FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderO
     }
     for (PF_ParamDef& value : values) params.push_back(&value);
 
-    BindCustomLayerProject(host, &session);
+    // A project bound for a whole run of frames stays bound for the others rendered meanwhile.
+    {
+        std::lock_guard guard(host.mutex);
+        boundProject = !CustomLayerState(host).session;
+        if (boundProject) BindCustomLayerProject(host, &session);
+    }
     // Nothing may be thrown through the effect's entry point: a failure becomes a refused checkout.
-    host.checkoutHook = [this](Host&, const CheckoutRequest& request, PF_ParamDef& param) {
+    checkouts.emplace([this](Host&, const CheckoutRequest& request, PF_ParamDef& param) {
         try {
             FillParamAt(*this, request.index, request.whatTime, request.timeScale, param);
             return PF_Err_NONE;
@@ -178,13 +183,16 @@ FrameCall::FrameCall(ProjectSession& session_, A_long currentTime, const RenderO
             checkoutFailure = failure.what();
             return PF_Err_INTERNAL_STRUCT_DAMAGED;
         }
-    };
+    });
 }
 
 FrameCall::~FrameCall()
 {
-    session.host.checkoutHook = nullptr;
-    BindCustomLayerProject(session.host, nullptr);
+    checkouts.reset();
+    if (boundProject) {
+        std::lock_guard guard(session.host.mutex);
+        BindCustomLayerProject(session.host, nullptr);
+    }
     DisposeOwnedRecords(*this);
 }
 

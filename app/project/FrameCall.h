@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,8 @@ struct FrameCall {
     std::vector<std::shared_ptr<const SourceImage>> images;  // held so no key's address is reused
     std::vector<std::pair<PF_ParamIndex, PF_ArbitraryH>> ownedRecords;  // interpolated for this call
     std::string checkoutFailure;  // why a checkout was refused (an unreadable frame), for the command's error
+    bool boundProject = false;    // this call bound the project to the custom layer suites
+    std::optional<ThreadCheckoutScope> checkouts;  // the checkouts of the commands this thread sends
 };
 
 // in_data for a command on the project at a time (in time-scale units): BaseInData with the

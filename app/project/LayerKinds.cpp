@@ -1,6 +1,7 @@
 #include "app/project/LayerKinds.h"
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include "app/project/NullLayer.h"
 #include "app/project/SequencePattern.h"
@@ -46,20 +47,26 @@ struct SequenceFiles {
     TimeBase base{};
     int width = 0, height = 0;
     std::map<long, std::shared_ptr<const SourceImage>> cache;
+    std::mutex cacheLock;  // frames rendered at once on several threads share the cache
 
     std::string PathOf(long k) const { return ResolvePath(folder, SequenceFileName(pattern, firstFrame + k)); }
 
+    // Frames are decoded outside the lock, so that frames rendered at once decode side by side.
     std::shared_ptr<const SourceImage> Frame(long k)
     {
-        auto found = cache.find(k);
-        if (found != cache.end()) return found->second;
-        if (cache.size() >= SEQUENCE_CACHE_FRAMES) cache.erase(cache.begin());
+        {
+            std::lock_guard guard(cacheLock);
+            auto found = cache.find(k);
+            if (found != cache.end()) return found->second;
+        }
         const std::string path = PathOf(k);
         auto image = ReadImageAt(path, place);
         if (image->width != width || image->height != height)
             place.Fail(path + " is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
                        ", expected the sequence's size " + std::to_string(width) + " x " + std::to_string(height));
-        return cache[k] = image;
+        std::lock_guard guard(cacheLock);
+        if (cache.size() >= SEQUENCE_CACHE_FRAMES && !cache.count(k)) cache.erase(cache.begin());
+        return cache.try_emplace(k, image).first->second;
     }
 };
 

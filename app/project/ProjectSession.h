@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,9 @@ struct ProjectSession {
     // Evaluates the expressions of the parameters and of the null layers' transforms.
     std::unique_ptr<ExpressionEngine> expressions;
     std::vector<std::pair<int, int>> evaluatingTransforms;  // (layer, property) now being evaluated
+    // Held while an expression runs: the engine serves one evaluation at a time, and frames
+    // rendered at once on several threads share it.
+    std::recursive_mutex expressionLock;
     // Edits made to the project through the host's project suites, one sentence each, in order.
     std::vector<std::string> changes;
 };

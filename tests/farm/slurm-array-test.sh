@@ -79,7 +79,7 @@ sinfo -h -o %T | grep -q idle
 
 # The shot through the farm: three tasks of ten frames, then the movie.
 export MORVIX=$morvix PROJECT=$source_dir/examples/farm/shot.json OUT=$work/out FIRST=0 LAST=29
-bash "$source_dir/examples/farm/slurm-submit.sh" 3 --threads 2
+bash "$source_dir/examples/farm/slurm-submit.sh" 3
 for _ in $(seq 600); do [ -z "$(squeue -h)" ] && break; sleep 0.5; done
 [ -z "$(squeue -h)" ]
 
