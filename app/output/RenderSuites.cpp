@@ -36,7 +36,7 @@ PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format)
 // The effect layer starts at composition time 0, so its times are composition times.
 A_Err ConvertEffectToCompTime(PF_ProgPtr effectRef, A_long whatTime, A_u_long timeScale, A_Time* compTime)
 {
-    Host* host = HostOf(effectRef);
+    LockedHost host = HostOf(effectRef);
     if (!host || !compTime) return A_Err_PARAMETER;
     if (auto answer = FaultAnswer(*host, "AEGP_ConvertEffectToCompTime")) return *answer;
     *compTime = A_Time{whatTime, timeScale};

@@ -21,9 +21,9 @@ std::string ReadError(const std::string& path)
 
 }  // namespace
 
-// Damaged files are refused with their path, and what the image library lost on the way out of a
+// Damaged files are refused with their path, and what the image library loses on the way out of a
 // damaged file is its own (tests/lsan.supp names the one place it leaks).
-TEST(SourceImage, DamagedFilesAreRefusedNamingThem)
+TEST(DamagedImage, IsRefusedNamingTheFile)
 {
     ProjectFolder folder;
     std::vector<uint8_t> values(32 * 24 * 4);
