@@ -91,7 +91,7 @@ RenderSettings BenchSettings()
     s.timeSeconds = 1.0f;
     s.showSolid = true;
     s.fade = 0.15f;
-    s.aScale[0] = s.aScale[1] = s.bScale[0] = s.bScale[1] = 1.0f;
+    s.planeA.scale[0] = s.planeA.scale[1] = s.planeB.scale[0] = s.planeB.scale[1] = 1.0f;
     s.viewAngle = 40.0f;
     s.outputWidth = s.fullWidth = FRAME_W;
     s.outputHeight = s.fullHeight = FRAME_H;

@@ -15,14 +15,14 @@ echo "cores: $("${pin[@]}" nproc)${CORES:+ ($CORES)}   load average before: $(cu
       stage = substr(part[1], 10); key = stage "/" part[2]
       if (!(key in order)) { order[key] = ++n; keys[n] = key }
       ms[key "/" (part[3] == 1 ? "one" : "all")] = $3
-      label[key] = $10; cores = (part[3] == 1 ? cores : part[3])
+      label[key] = $8; cores = (part[3] == 1 ? cores : part[3])
     }
     END {
       printf "%-12s %-22s %10s %10s %9s\n", "stage", "scene", "1 thread", cores " cores", "speed-up"
       for (i = 1; i <= n; ++i) {
         k = keys[i]; split(k, p, "/"); one = ms[k "/one"]; all = ms[k "/all"]
         gsub(/"/, "", label[k])
-        printf "%-12s %-22s %8.2fms %8.2fms %8.2fx\n", p[1], label[k], one, all, all > 0 ? one / all : 0
+        printf "%-12s %-22s %8.2fms %8.2fms %8.2fx\n", p[1], label[k], one, all, (all > 0 ? one / all : 0)
       }
     }'
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -73,101 +73,126 @@ constexpr const char* CHANNEL_CHOICES = "Brightness|Saturation|Red|Green|Blue";
 
 }  // namespace
 
+using enum RenderUnit;
+
 constexpr std::array<ParamRow, PARAM_DECLARED_COUNT> PARAM_TABLE = {{
     GroupStart(PARAM_GROUP_MORVIX, "Morvix"),
     Layer(PARAM_SOURCE_LAYER, "Source Layer (A)", PF_LayerDefault_MYSELF),
     Layer(PARAM_TARGET_LAYER, "Target Layer (B)", PF_LayerDefault_NONE),
-    Slider(PARAM_TRANSFORM, "Transform", 0, 100, 0, 1, PERCENT),
-    Slider(PARAM_SEED, "Seed", 0, 10000, 0, 0),
+    Slider(PARAM_TRANSFORM, "Transform", 0, 100, 0, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(transform)),
+    Slider(PARAM_SEED, "Seed", 0, 10000, 0, 0).In(WHOLE_NUMBER, SETTINGS_FIELD(seed)),
     GroupEnd(PARAM_GROUP_MORVIX_END),
 
     GroupStart(PARAM_GROUP_SOLID, "Solid Endpoints", COLLAPSED),
-    Checkbox(PARAM_SHOW_SOLID, "Show Solid A / B", false),
-    Slider(PARAM_FADE, "Fade", 0, 50, 15, 1, PERCENT),
+    Checkbox(PARAM_SHOW_SOLID, "Show Solid A / B", false).In(CHECKBOX, SETTINGS_FIELD(showSolid)),
+    Slider(PARAM_FADE, "Fade", 0, 50, 15, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(fade)),
     GroupEnd(PARAM_GROUP_SOLID_END),
 
     GroupStart(PARAM_GROUP_MOTION, "Motion"),
-    WideSlider(PARAM_SCATTER, "Scatter", -100, 200, -100, 100, 0, 1, PERCENT),
-    Angle(PARAM_SWIRL_ANGLE, "Swirl Angle"),
-    Slider(PARAM_STAGGER, "Stagger", -100, 100, 0, 1, PERCENT),
-    Popup(PARAM_STAGGER_BY, "Stagger By", "Brightness|Saturation|Red|Green|Blue|Alpha"),
-    Popup(PARAM_STAGGER_FROM, "Stagger From", "Source A|Target B"),
+    WideSlider(PARAM_SCATTER, "Scatter", -100, 200, -100, 100, 0, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(scatter)),
+    Angle(PARAM_SWIRL_ANGLE, "Swirl Angle").In(DEGREES, SETTINGS_FIELD(swirl)),
+    Slider(PARAM_STAGGER, "Stagger", -100, 100, 0, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(stagger)),
+    Popup(PARAM_STAGGER_BY, "Stagger By", "Brightness|Saturation|Red|Green|Blue|Alpha")
+        .In(CHOICE, SETTINGS_FIELD(staggerBy)),
+    Popup(PARAM_STAGGER_FROM, "Stagger From", "Source A|Target B").In(CHOICE, SETTINGS_FIELD(staggerFrom)),
     GroupEnd(PARAM_GROUP_MOTION_END),
 
     GroupStart(PARAM_GROUP_DENSITY, "Density"),
-    WideSlider(PARAM_DENSITY, "Density", 100, 200000, 100, 100000, 20000, 0),
-    Slider(PARAM_VARIATION_A, "Variation A", -100, 100, 0, 1, PERCENT),
-    Popup(PARAM_VARIATION_A_BY, "Variation A By", CHANNEL_CHOICES),
-    Slider(PARAM_VARIATION_B, "Variation B", -100, 100, 0, 1, PERCENT),
-    Popup(PARAM_VARIATION_B_BY, "Variation B By", CHANNEL_CHOICES),
+    WideSlider(PARAM_DENSITY, "Density", 100, 200000, 100, 100000, 20000, 0)
+        .In(WHOLE_NUMBER, SETTINGS_FIELD(density)),
+    Slider(PARAM_VARIATION_A, "Variation A", -100, 100, 0, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(variationA)),
+    Popup(PARAM_VARIATION_A_BY, "Variation A By", CHANNEL_CHOICES).In(CHOICE, SETTINGS_FIELD(variationABy)),
+    Slider(PARAM_VARIATION_B, "Variation B", -100, 100, 0, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(variationB)),
+    Popup(PARAM_VARIATION_B_BY, "Variation B By", CHANNEL_CHOICES).In(CHOICE, SETTINGS_FIELD(variationBBy)),
     GroupEnd(PARAM_GROUP_DENSITY_END),
 
     GroupStart(PARAM_GROUP_PARTICLE, "Particle"),
-    Slider(PARAM_SIZE, "Size", 0.5f, 100, 4, 1),
-    Slider(PARAM_SIZE_VARIATION, "Size Variation", 0, 100, 20, 1, PERCENT),
-    Record(PARAM_SCALE_OVER_LIFE, "Scale over Life", REFCON_SCALE_CURVE, CURVE_UI_HEIGHT),
-    Popup(PARAM_SHAPE, "Shape", "Circle|Soft Circle|Triangle|Square|Line|Curve Line|Arrow|Curved Arrow|Layer", 2),
-    WideSlider(PARAM_LINE_WIDTH, "Line Width", 0.5f, 50, 0.5f, 20, 2, 1),
-    Slider(PARAM_LINE_WIDTH_VARIATION, "Line Width Variation", 0, 100, 0, 1),
-    Checkbox(PARAM_ROUND_CAP, "Round Cap", true),
+    Slider(PARAM_SIZE, "Size", 0.5f, 100, 4, 1).In(AS_IS, SETTINGS_FIELD(size)),
+    Slider(PARAM_SIZE_VARIATION, "Size Variation", 0, 100, 20, 1, PERCENT)
+        .In(HUNDREDTHS, SETTINGS_FIELD(sizeVariation)),
+    Record(PARAM_SCALE_OVER_LIFE, "Scale over Life", REFCON_SCALE_CURVE, CURVE_UI_HEIGHT)
+        .In(RECORD, SETTINGS_FIELD(scaleOverLife)),
+    Popup(PARAM_SHAPE, "Shape", "Circle|Soft Circle|Triangle|Square|Line|Curve Line|Arrow|Curved Arrow|Layer", 2)
+        .In(SHAPE_CODE, SETTINGS_FIELD(shape)),
+    WideSlider(PARAM_LINE_WIDTH, "Line Width", 0.5f, 50, 0.5f, 20, 2, 1).In(AS_IS, SETTINGS_FIELD(lineWidth)),
+    Slider(PARAM_LINE_WIDTH_VARIATION, "Line Width Variation", 0, 100, 0, 1)
+        .In(HUNDREDTHS, SETTINGS_FIELD(lineWidthVariation)),
+    Checkbox(PARAM_ROUND_CAP, "Round Cap", true).In(CHECKBOX, SETTINGS_FIELD(roundCap)),
     Layer(PARAM_CUSTOM_LAYER, "Custom Layer", PF_LayerDefault_NONE),
     Popup(PARAM_TIME_TYPE, "Time Type",
           "Current Time|Start at Birth - Play Once|Start at Birth - Loop|Start at Birth - Stretch|"
-          "Random - Still Frame|Random - Play Once|Random - Loop"),
-    Popup(PARAM_COLOR_MODE, "Color Mode", "Solid|From Emitter|Over Life|Random from Over Life", 2),
-    Record(PARAM_COLOR_GRADIENT, "Color Gradient", REFCON_GRADIENT, GRADIENT_UI_HEIGHT),
-    Slider(PARAM_HUE_VARIATION, "Hue Variation", 0, 100, 0, 1, PERCENT),
-    Slider(PARAM_OPACITY, "Opacity", 0, 100, 80, 1, PERCENT),
-    Slider(PARAM_OPACITY_VARIATION, "Opacity Variation", 0, 100, 0, 1, PERCENT),
-    Record(PARAM_OPACITY_OVER_LIFE, "Opacity over Life", REFCON_OPACITY_CURVE, CURVE_UI_HEIGHT),
-    Checkbox(PARAM_AUTO_ORIENT, "Auto-Orient", false),
-    Checkbox(PARAM_FACE_CAMERA, "Face Camera", false),
-    Angle(PARAM_ROTATION_X, "Rotation X"),
-    Angle(PARAM_ROTATION_Y, "Rotation Y"),
-    Angle(PARAM_ROTATION_Z, "Rotation Z"),
-    Slider(PARAM_ROTATION_VAR_X, "Rotation Var X", 0, 360, 0, 1),
-    Slider(PARAM_ROTATION_VAR_Y, "Rotation Var Y", 0, 360, 0, 1),
-    Slider(PARAM_ROTATION_VAR_Z, "Rotation Var Z", 0, 360, 0, 1),
-    Slider(PARAM_SPIN_X, "Spin X", -720, 720, 0, 1),
-    Slider(PARAM_SPIN_Y, "Spin Y", -720, 720, 0, 1),
-    Slider(PARAM_SPIN_Z, "Spin Z", -720, 720, 0, 1),
-    Popup(PARAM_TRANSFER_MODE, "Transfer Mode", "Normal|Add|Screen|Multiply|Overlay|Soft Light|Hard Light|Color Burn"),
+          "Random - Still Frame|Random - Play Once|Random - Loop").In(TIME_TYPE_CODE, SETTINGS_FIELD(timeType)),
+    Popup(PARAM_COLOR_MODE, "Color Mode", "Solid|From Emitter|Over Life|Random from Over Life", 2)
+        .In(CHOICE, SETTINGS_FIELD(colorMode)),
+    Record(PARAM_COLOR_GRADIENT, "Color Gradient", REFCON_GRADIENT, GRADIENT_UI_HEIGHT)
+        .In(RECORD, SETTINGS_FIELD(gradient)),
+    Slider(PARAM_HUE_VARIATION, "Hue Variation", 0, 100, 0, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(hueVariation)),
+    Slider(PARAM_OPACITY, "Opacity", 0, 100, 80, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(opacity)),
+    Slider(PARAM_OPACITY_VARIATION, "Opacity Variation", 0, 100, 0, 1, PERCENT)
+        .In(HUNDREDTHS, SETTINGS_FIELD(opacityVariation)),
+    Record(PARAM_OPACITY_OVER_LIFE, "Opacity over Life", REFCON_OPACITY_CURVE, CURVE_UI_HEIGHT)
+        .In(RECORD, SETTINGS_FIELD(opacityOverLife)),
+    Checkbox(PARAM_AUTO_ORIENT, "Auto-Orient", false).In(CHECKBOX, SETTINGS_FIELD(autoOrient)),
+    Checkbox(PARAM_FACE_CAMERA, "Face Camera", false).In(CHECKBOX, SETTINGS_FIELD(faceCamera)),
+    Angle(PARAM_ROTATION_X, "Rotation X").In(DEGREES, SETTINGS_FIELD(rotation[0])),
+    Angle(PARAM_ROTATION_Y, "Rotation Y").In(DEGREES, SETTINGS_FIELD(rotation[1])),
+    Angle(PARAM_ROTATION_Z, "Rotation Z").In(DEGREES, SETTINGS_FIELD(rotation[2])),
+    Slider(PARAM_ROTATION_VAR_X, "Rotation Var X", 0, 360, 0, 1).In(AS_IS, SETTINGS_FIELD(rotationVariation[0])),
+    Slider(PARAM_ROTATION_VAR_Y, "Rotation Var Y", 0, 360, 0, 1).In(AS_IS, SETTINGS_FIELD(rotationVariation[1])),
+    Slider(PARAM_ROTATION_VAR_Z, "Rotation Var Z", 0, 360, 0, 1).In(AS_IS, SETTINGS_FIELD(rotationVariation[2])),
+    Slider(PARAM_SPIN_X, "Spin X", -720, 720, 0, 1).In(AS_IS, SETTINGS_FIELD(spin[0])),
+    Slider(PARAM_SPIN_Y, "Spin Y", -720, 720, 0, 1).In(AS_IS, SETTINGS_FIELD(spin[1])),
+    Slider(PARAM_SPIN_Z, "Spin Z", -720, 720, 0, 1).In(AS_IS, SETTINGS_FIELD(spin[2])),
+    Popup(PARAM_TRANSFER_MODE, "Transfer Mode", "Normal|Add|Screen|Multiply|Overlay|Soft Light|Hard Light|Color Burn")
+        .In(CHOICE, SETTINGS_FIELD(transferMode)),
     GroupEnd(PARAM_GROUP_PARTICLE_END),
 
     GroupStart(PARAM_GROUP_TURBULENCE, "Turbulence"),
-    Popup(PARAM_TURBULENCE_TYPE, "Type", "Curl|fBm|Ridged"),
-    Slider(PARAM_TURBULENCE_AMOUNT, "Amount", 0, 100, 0, 1, PERCENT),
-    Slider(PARAM_Z_DEPTH, "Z Depth", 0, 100, 50, 1, PERCENT),
-    Slider(PARAM_TURBULENCE_SCALE, "Scale", 0.1f, 50, 5, 1),
-    Slider(PARAM_TURBULENCE_SPEED, "Speed", 0, 200, 50, 1, PERCENT),
-    Angle(PARAM_EVOLUTION, "Evolution"),
-    Slider(PARAM_TURBULENCE_SEED, "Seed", 0, 10000, 0, 0),
+    Popup(PARAM_TURBULENCE_TYPE, "Type", "Curl|fBm|Ridged").In(CHOICE, SETTINGS_FIELD(turbulenceType)),
+    Slider(PARAM_TURBULENCE_AMOUNT, "Amount", 0, 100, 0, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(turbulenceAmount)),
+    Slider(PARAM_Z_DEPTH, "Z Depth", 0, 100, 50, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(zDepth)),
+    Slider(PARAM_TURBULENCE_SCALE, "Scale", 0.1f, 50, 5, 1).In(AS_IS, SETTINGS_FIELD(turbulenceScale)),
+    Slider(PARAM_TURBULENCE_SPEED, "Speed", 0, 200, 50, 1, PERCENT).In(HUNDREDTHS, SETTINGS_FIELD(turbulenceSpeed)),
+    Angle(PARAM_EVOLUTION, "Evolution").In(RADIANS, SETTINGS_FIELD(evolution)),
+    Slider(PARAM_TURBULENCE_SEED, "Seed", 0, 10000, 0, 0).In(WHOLE_NUMBER, SETTINGS_FIELD(turbulenceSeed)),
     GroupEnd(PARAM_GROUP_TURBULENCE_END),
 
     GroupStart(PARAM_GROUP_RENDER, "Render Setting"),
-    Checkbox(PARAM_DEPTH_OF_FIELD, "Depth of Field", false, SUPERVISED),
+    Checkbox(PARAM_DEPTH_OF_FIELD, "Depth of Field", false, SUPERVISED).In(CHECKBOX, SETTINGS_FIELD(depthOfField)),
     GroupEnd(PARAM_GROUP_RENDER_END),
 
     GroupStart(PARAM_GROUP_CAMERA, "3D / Camera", COLLAPSED),
-    WideSlider(PARAM_A_POSITION_X, "A Position X", -30000, 30000, -2000, 2000, 0, 1),
-    WideSlider(PARAM_A_POSITION_Y, "A Position Y", -30000, 30000, -2000, 2000, 0, 1),
-    WideSlider(PARAM_A_POSITION_Z, "A Position Z", -30000, 30000, -2000, 2000, 0, 1),
-    Angle(PARAM_A_ROTATION_X, "A Rotation X"),
-    Angle(PARAM_A_ROTATION_Y, "A Rotation Y"),
-    Angle(PARAM_A_ROTATION_Z, "A Rotation Z"),
-    WideSlider(PARAM_A_SCALE_X, "A Scale X", 0, 1000, 0, 400, 100, 1, PERCENT),
-    WideSlider(PARAM_A_SCALE_Y, "A Scale Y", 0, 1000, 0, 400, 100, 1, PERCENT),
-    WideSlider(PARAM_A_THICKNESS, "A Thickness", 0, 5000, 0, 1000, 100, 1),
-    WideSlider(PARAM_B_POSITION_X, "B Position X", -30000, 30000, -2000, 2000, 0, 1),
-    WideSlider(PARAM_B_POSITION_Y, "B Position Y", -30000, 30000, -2000, 2000, 0, 1),
-    WideSlider(PARAM_B_POSITION_Z, "B Position Z", -30000, 30000, -2000, 2000, 0, 1),
-    Angle(PARAM_B_ROTATION_X, "B Rotation X"),
-    Angle(PARAM_B_ROTATION_Y, "B Rotation Y"),
-    Angle(PARAM_B_ROTATION_Z, "B Rotation Z"),
-    WideSlider(PARAM_B_SCALE_X, "B Scale X", 0, 1000, 0, 400, 100, 1, PERCENT),
-    WideSlider(PARAM_B_SCALE_Y, "B Scale Y", 0, 1000, 0, 400, 100, 1, PERCENT),
-    WideSlider(PARAM_B_THICKNESS, "B Thickness", 0, 5000, 0, 1000, 100, 1),
-    Slider(PARAM_VIEW_ANGLE, "View Angle", 0, 120, 40, 1),
+    WideSlider(PARAM_A_POSITION_X, "A Position X", -30000, 30000, -2000, 2000, 0, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeA.position[0])),
+    WideSlider(PARAM_A_POSITION_Y, "A Position Y", -30000, 30000, -2000, 2000, 0, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeA.position[1])),
+    WideSlider(PARAM_A_POSITION_Z, "A Position Z", -30000, 30000, -2000, 2000, 0, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeA.position[2])),
+    Angle(PARAM_A_ROTATION_X, "A Rotation X").In(DEGREES, SETTINGS_FIELD(planeA.rotation[0])),
+    Angle(PARAM_A_ROTATION_Y, "A Rotation Y").In(DEGREES, SETTINGS_FIELD(planeA.rotation[1])),
+    Angle(PARAM_A_ROTATION_Z, "A Rotation Z").In(DEGREES, SETTINGS_FIELD(planeA.rotation[2])),
+    WideSlider(PARAM_A_SCALE_X, "A Scale X", 0, 1000, 0, 400, 100, 1, PERCENT)
+        .In(HUNDREDTHS, SETTINGS_FIELD(planeA.scale[0])),
+    WideSlider(PARAM_A_SCALE_Y, "A Scale Y", 0, 1000, 0, 400, 100, 1, PERCENT)
+        .In(HUNDREDTHS, SETTINGS_FIELD(planeA.scale[1])),
+    WideSlider(PARAM_A_THICKNESS, "A Thickness", 0, 5000, 0, 1000, 100, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeA.thickness)),
+    WideSlider(PARAM_B_POSITION_X, "B Position X", -30000, 30000, -2000, 2000, 0, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeB.position[0])),
+    WideSlider(PARAM_B_POSITION_Y, "B Position Y", -30000, 30000, -2000, 2000, 0, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeB.position[1])),
+    WideSlider(PARAM_B_POSITION_Z, "B Position Z", -30000, 30000, -2000, 2000, 0, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeB.position[2])),
+    Angle(PARAM_B_ROTATION_X, "B Rotation X").In(DEGREES, SETTINGS_FIELD(planeB.rotation[0])),
+    Angle(PARAM_B_ROTATION_Y, "B Rotation Y").In(DEGREES, SETTINGS_FIELD(planeB.rotation[1])),
+    Angle(PARAM_B_ROTATION_Z, "B Rotation Z").In(DEGREES, SETTINGS_FIELD(planeB.rotation[2])),
+    WideSlider(PARAM_B_SCALE_X, "B Scale X", 0, 1000, 0, 400, 100, 1, PERCENT)
+        .In(HUNDREDTHS, SETTINGS_FIELD(planeB.scale[0])),
+    WideSlider(PARAM_B_SCALE_Y, "B Scale Y", 0, 1000, 0, 400, 100, 1, PERCENT)
+        .In(HUNDREDTHS, SETTINGS_FIELD(planeB.scale[1])),
+    WideSlider(PARAM_B_THICKNESS, "B Thickness", 0, 5000, 0, 1000, 100, 1)
+        .In(AS_IS, SETTINGS_FIELD(planeB.thickness)),
+    Slider(PARAM_VIEW_ANGLE, "View Angle", 0, 120, 40, 1).In(AS_IS, SETTINGS_FIELD(viewAngle)),
     Button(PARAM_CONTROL_NULLS, "A/B Control Nulls", "Create Nulls"),
     GroupEnd(PARAM_GROUP_CAMERA_END),
 }};
@@ -182,6 +207,18 @@ constexpr bool RowsFollowHostIndices()
     return true;
 }
 static_assert(RowsFollowHostIndices());
+
+// A row added with the field of another would silently overwrite it in the snapshot.
+constexpr bool EachFieldFilledOnce()
+{
+    for (int i = 0; i < PARAM_DECLARED_COUNT; ++i)
+        for (int j = i + 1; j < PARAM_DECLARED_COUNT; ++j)
+            if (PARAM_TABLE[i].unit != RenderUnit::NONE && PARAM_TABLE[j].unit != RenderUnit::NONE &&
+                PARAM_TABLE[i].field == PARAM_TABLE[j].field)
+                return false;
+    return true;
+}
+static_assert(EachFieldFilledOnce());
 
 A_short CountChoices(const char* choices)
 {

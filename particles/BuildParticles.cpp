@@ -93,13 +93,13 @@ void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle
     const float rz = ParticleRandom(p, SALT_DEPTH) - 0.5f;
     Point3 start, end;
     if (lists.hasA && lists.hasB) {
-        start = PlacePoint(in.placementA, primary.x, primary.y, rz * in.settings.aThickness);
-        end = PlacePoint(in.placementB, target->x, target->y, rz * in.settings.bThickness);
+        start = PlacePoint(in.placementA, primary.x, primary.y, rz * in.placementA.thickness);
+        end = PlacePoint(in.placementB, target->x, target->y, rz * in.placementB.thickness);
     } else if (lists.hasA) {
-        start = PlacePoint(in.placementA, primary.x, primary.y, rz * in.settings.aThickness);
+        start = PlacePoint(in.placementA, primary.x, primary.y, rz * in.placementA.thickness);
         end = Add(start, BurstOffset(in.frame, p));
     } else {
-        end = PlacePoint(in.placementB, primary.x, primary.y, rz * in.settings.bThickness);
+        end = PlacePoint(in.placementB, primary.x, primary.y, rz * in.placementB.thickness);
         start = Add(end, BurstOffset(in.frame, p));
     }
 
@@ -107,19 +107,6 @@ void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle
     MoveParticle(context, in.settings, in.frame, progress, emitterColor, targetColor, p, particle);
     particle.birthTime = 0.0f;
     particle.frameRandom = ParticleRandom(p, SALT_FRAME_RANDOM);
-}
-
-// Reserves the record list and has the workers touch its pages first, so that filling it on one
-// thread does not also fault in every page of fresh memory there.
-void ReserveTouched(std::vector<ParticleState>& particles, size_t count)
-{
-    particles.clear();  // only storage without records is touched
-    particles.reserve(count);
-    char* bytes = reinterpret_cast<char*>(particles.data());
-    const int64_t size = (int64_t)(count * sizeof(ParticleState));
-    constexpr int64_t PAGE = 4096;
-#pragma omp parallel for schedule(static) num_threads(WorkersFor(size / PAGE, GRAIN_PAGES))
-    for (int64_t offset = 0; offset < size; offset += PAGE) bytes[offset] = 0;
 }
 
 }  // namespace
@@ -131,12 +118,13 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     if (!SampleEmitters(settings, format, in_data, params, lists)) return;
 
     const FrameValues frame = MakeFrameValues(settings);
-    const PlanePlacement placementA = PlacementA(settings);
-    const PlanePlacement placementB = PlacementB(settings);
+    const PlanePlacement placementA = MakePlanePlacement(settings.planeA, settings);
+    const PlanePlacement placementB = MakePlanePlacement(settings.planeB, settings);
     // Sized once, so that the workers below each write only their own record. The records are
     // zeroed on one thread while others form the running sums; the reserved storage holds them
     // all, so the resize allocates nothing and cannot throw there.
-    ReserveTouched(particles, (size_t)frame.count);
+    particles.clear();
+    particles.reserve((size_t)frame.count);
     // A list that is not used is empty, and its table then picks nothing.
     const WeightSource sources[2] = {{&lists.a, settings.variationA, settings.variationABy},
                                      {&lists.b, settings.variationB, settings.variationBBy}};

@@ -2,8 +2,8 @@
 #pragma once
 #include <vector>
 #include "AE_Effect.h"
+#include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
-#include "render/RenderSettings.h"
 
 void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings& settings, PF_InData* in_data,
                     PF_ParamDef* params[], PF_PixelFormat format);

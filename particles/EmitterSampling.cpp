@@ -38,7 +38,7 @@ void AppendVisible(const PF_LayerDef& layer, float offX, float offY, float dsx, 
     if ((size_t)width * (size_t)height > samples.max_size() - samples.size()) throw std::bad_alloc();
     std::vector<size_t> rowStart((size_t)height + 1);
     const int workers = WorkersFor((int64_t)width * height, GRAIN_PIXELS);
-#pragma omp parallel for schedule(static) num_threads(workers)
+#pragma omp parallel for schedule(dynamic, 8) num_threads(workers)
     for (int32_t row = 0; row < height; ++row) {
         size_t visible = 0;
         for (int32_t column = 0; column < width; ++column)
@@ -49,7 +49,7 @@ void AppendVisible(const PF_LayerDef& layer, float offX, float offY, float dsx, 
     for (int32_t row = 0; row < height; ++row) rowStart[(size_t)row + 1] += rowStart[(size_t)row];
     samples.resize(rowStart[(size_t)height]);
     EmitterSample* out = samples.data();
-#pragma omp parallel for schedule(static) num_threads(workers)
+#pragma omp parallel for schedule(dynamic, 8) num_threads(workers)
     for (int32_t row = 0; row < height; ++row) {
         EmitterSample* next = out + rowStart[(size_t)row];
         for (int32_t column = 0; column < width; ++column) {

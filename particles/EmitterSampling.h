@@ -1,8 +1,8 @@
 // Turns layers A and B into emitter sample lists, checking the layers out from the host.
 #pragma once
 #include "AE_Effect.h"
+#include "params/RenderSettings.h"
 #include "particles/EmitterSample.h"
-#include "render/RenderSettings.h"
 
 struct EmitterLists {
     EmitterSampleList a, b;

@@ -1,7 +1,7 @@
 // Values shared by every particle of one frame, worked out once before the per-particle loop.
 #pragma once
 #include <cstdint>
-#include "render/RenderSettings.h"
+#include "params/RenderSettings.h"
 
 constexpr int32_t MAX_PARTICLES = 200000;
 

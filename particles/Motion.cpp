@@ -3,12 +3,11 @@
 #include <algorithm>
 #include "particles/Hash.h"
 #include "particles/ParticleLook.h"
+#include "raster/ShapeTable.h"
 
 namespace {
 
 constexpr float DIRECTION_LOOKBACK = 0.02f;
-
-bool HasTrail(int32_t shape) { return shape == SHAPE_CURVE_LINE || shape == SHAPE_CURVED_ARROW; }
 
 }  // namespace
 

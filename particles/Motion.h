@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 #include "params/Evaluate.h"
+#include "params/RenderSettings.h"
 #include "particles/FrameValues.h"
 #include "particles/ParticlePath.h"
 #include "particles/ParticleState.h"
-#include "render/RenderSettings.h"
 
 // Fills the record from position to rotation, the direction and, for the curve shapes, the trail.
 void MoveParticle(const ParticleContext& context, const RenderSettings& settings, const FrameValues& frame,

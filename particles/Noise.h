@@ -2,8 +2,8 @@
 // the turbulence displacement built from them. All pure.
 #pragma once
 #include <cstdint>
+#include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
-#include "render/RenderSettings.h"
 
 float LatticeGradient(int32_t ix, int32_t iy, int32_t iz, float fx, float fy, float fz, uint32_t seed);
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 #include "params/Evaluate.h"
+#include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
-#include "render/RenderSettings.h"
 
 // The colour of the "Color Mode", before any hue variation.
 ColorRgb ParticleColor(const RenderSettings& settings, float progress, const ColorRgb& emitter,

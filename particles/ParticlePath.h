@@ -1,9 +1,9 @@
 // The bent path of one particle from its start to its end point, and the trail behind it.
 #pragma once
 #include <cstdint>
+#include "params/RenderSettings.h"
 #include "particles/FrameValues.h"
 #include "particles/ParticleState.h"
-#include "render/RenderSettings.h"
 
 struct ParticleContext {
     Point3 start, end;

@@ -2,28 +2,6 @@
 #include "particles/PlanePlacement.h"
 #include <cmath>
 
-namespace {
-
-PlanePlacement MakePlanePlacement(const RenderSettings& settings, const float position[3], const float rotation[3],
-                                  const float scale[2], float thickness)
-{
-    PlanePlacement placement{};
-    placement.position = Point3{position[0], position[1], position[2]};
-    Point3 columns[3];
-    RotationMatrix(rotation[0], rotation[1], rotation[2], columns);
-    placement.axisX = columns[0];
-    placement.axisY = columns[1];
-    placement.axisZ = columns[2];
-    placement.scaleX = scale[0];
-    placement.scaleY = scale[1];
-    placement.thickness = thickness;
-    placement.centreX = (float)settings.fullWidth / 2.0f;
-    placement.centreY = (float)settings.fullHeight / 2.0f;
-    return placement;
-}
-
-}  // namespace
-
 void RotationMatrix(float degreesX, float degreesY, float degreesZ, Point3 columns[3])
 {
     const float x = degreesX * PLACEMENT_DEGREES_TO_RADIANS;
@@ -37,14 +15,21 @@ void RotationMatrix(float degreesX, float degreesY, float degreesZ, Point3 colum
     columns[2] = Point3{cX * sY * cZ + sX * sZ, cX * sY * sZ - sX * cZ, cX * cY};
 }
 
-PlanePlacement PlacementA(const RenderSettings& settings)
+PlanePlacement MakePlanePlacement(const PlaneSettings& plane, const RenderSettings& settings)
 {
-    return MakePlanePlacement(settings, settings.aPosition, settings.aRotation, settings.aScale, settings.aThickness);
-}
-
-PlanePlacement PlacementB(const RenderSettings& settings)
-{
-    return MakePlanePlacement(settings, settings.bPosition, settings.bRotation, settings.bScale, settings.bThickness);
+    PlanePlacement placement{};
+    placement.position = Point3{plane.position[0], plane.position[1], plane.position[2]};
+    Point3 columns[3];
+    RotationMatrix(plane.rotation[0], plane.rotation[1], plane.rotation[2], columns);
+    placement.axisX = columns[0];
+    placement.axisY = columns[1];
+    placement.axisZ = columns[2];
+    placement.scaleX = plane.scale[0];
+    placement.scaleY = plane.scale[1];
+    placement.thickness = plane.thickness;
+    placement.centreX = (float)settings.fullWidth / 2.0f;
+    placement.centreY = (float)settings.fullHeight / 2.0f;
+    return placement;
 }
 
 Point3 PlacePoint(const PlanePlacement& placement, float x, float y, float dz)

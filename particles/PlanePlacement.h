@@ -1,11 +1,9 @@
 // Where the plane of layer A or B sits in 3D: an offset, a rotation and a scale
 // about the frame centre, and the plane's thickness.
 #pragma once
+#include "params/Angles.h"
+#include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
-#include "render/RenderSettings.h"
-
-// Degrees to radians as the placement and the swirl use it; the shapes use 0.017453292.
-constexpr float PLACEMENT_DEGREES_TO_RADIANS = 0.017453294f;
 
 struct PlanePlacement {
     Point3 position;                   // full-resolution pixels from the layer's natural place
@@ -18,8 +16,8 @@ struct PlanePlacement {
 // Rz(Z) x Ry(Y) x Rx(X) from angles in degrees, as its three columns.
 void RotationMatrix(float degreesX, float degreesY, float degreesZ, Point3 columns[3]);
 
-PlanePlacement PlacementA(const RenderSettings& settings);
-PlanePlacement PlacementB(const RenderSettings& settings);
+// The placement of plane A or B (settings.planeA or settings.planeB) in this frame.
+PlanePlacement MakePlanePlacement(const PlaneSettings& plane, const RenderSettings& settings);
 
 // A layer point (x, y) in full-resolution pixels, at depth offset dz from its plane.
 Point3 PlacePoint(const PlanePlacement& placement, float x, float y, float dz);

@@ -78,7 +78,7 @@ void CompositeUnder(PF_LayerDef& output, const PF_LayerDef& layer, const PlaneMa
                     const PlaneBox& box, float opacity)
 {
     const int64_t pixels = (int64_t)(box.bottom - box.top + 1) * (box.right - box.left + 1);
-#pragma omp parallel for schedule(static) num_threads(WorkersFor(pixels, GRAIN_DRAWN_PIXELS))
+#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor(pixels, GRAIN_DRAWN_PIXELS))
     for (int32_t y = box.top; y <= box.bottom; ++y) CompositeRow<Traits>(output, layer, mapping.h, box, opacity, y);
 }
 

@@ -98,6 +98,8 @@ void SolidEndpointPass(const RenderSettings& settings, PF_InData* in_data, PF_La
 {
     if (!settings.showSolid || !(settings.fade > PLANE_MIN_FADE)) return;
     const PlaneOpacities opacity = Opacities(settings);
-    DrawPlane(settings, in_data, *output, format, camera, PARAM_SOURCE_LAYER, PlacementA(settings), opacity.a);
-    DrawPlane(settings, in_data, *output, format, camera, PARAM_TARGET_LAYER, PlacementB(settings), opacity.b);
+    DrawPlane(settings, in_data, *output, format, camera, PARAM_SOURCE_LAYER,
+              MakePlanePlacement(settings.planeA, settings), opacity.a);
+    DrawPlane(settings, in_data, *output, format, camera, PARAM_TARGET_LAYER,
+              MakePlanePlacement(settings.planeB, settings), opacity.b);
 }

@@ -1,8 +1,8 @@
 // The solid planes of layers A and B, cross-faded against the particles by "Transform".
 #pragma once
 #include "AE_Effect.h"
+#include "params/RenderSettings.h"
 #include "render/CameraView.h"
-#include "render/RenderSettings.h"
 
 // Draws A, then B, each underneath what the output already holds, when "Show Solid A / B"
 // is on. A plane that cannot be drawn (refused checkout, no pixels, degenerate placement)

@@ -2,8 +2,8 @@
 #include "particles/WeightTable.h"
 #include <algorithm>
 #include <cmath>
+#include "params/RenderSettings.h"
 #include "particles/Hash.h"
-#include "render/RenderSettings.h"
 #include "render/Workers.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
-#include "render/RenderSettings.h"
+#include "params/RenderSettings.h"
 
 // One colour channel of the transfer mode, source s over destination d.
 inline float blendChannel(float s, float d, int32_t mode)

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include "params/Angles.h"
+#include "params/RenderSettings.h"
 #include "raster/Blend.h"
 #include "raster/DrawParticle.h"
 #include "raster/ShapeDistance.h"
-#include "render/Angles.h"
-#include "render/RenderSettings.h"
+#include "raster/ShapeTable.h"
 
 constexpr float COVERAGE_MIN = 0.001f;         // smallest coverage that is drawn
 constexpr float SHAPE_EDGE_ON = 0.05f;         // flat shapes with a smaller tilt cosine are not drawn
@@ -35,16 +36,14 @@ inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); 
 // A linear ramp one blur width wide centred on the edge; inside is positive.
 inline float Ramp(float inside, float blurW) { return Clamp01(inside / blurW + 0.5f); }
 
-constexpr bool IsFlatShape(int32_t shape) { return shape >= SHAPE_CIRCLE && shape <= SHAPE_SQUARE; }
-
 inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
 {
     ShapeFrame f{};
     f.halfLW = q.lineWidth * 0.5f;
     f.blurW = std::fmax(1.0f, 2.0f * q.cocRadius);
     f.r = q.size;
-    if (shape == SHAPE_LINE || shape == SHAPE_ARROW) {
-        const float rad = q.rotZ * ANGLE_TO_RADIANS;
+    if (IsStrokeShape(shape)) {
+        const float rad = q.rotZ * SHAPE_DEGREES_TO_RADIANS;
         f.e = Point2{std::cos(rad) * f.r * 0.5f, std::sin(rad) * f.r * 0.5f};
         f.a = Point2{q.sx - f.e.x, q.sy - f.e.y};
         f.b = Point2{q.sx + f.e.x, q.sy + f.e.y};
@@ -60,9 +59,9 @@ inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
             f.headBase = Point2{p0.x - u.x * f.headLen * CURVED_HEAD_BACK, p0.y - u.y * f.headLen * CURVED_HEAD_BACK};
         }
     } else if (IsFlatShape(shape)) {
-        f.cosX = std::cos(q.rotX * ANGLE_TO_RADIANS);
-        f.cosY = std::cos(q.rotY * ANGLE_TO_RADIANS);
-        const float rad = q.rotZ * ANGLE_TO_RADIANS;
+        f.cosX = std::cos(q.rotX * SHAPE_DEGREES_TO_RADIANS);
+        f.cosY = std::cos(q.rotY * SHAPE_DEGREES_TO_RADIANS);
+        const float rad = q.rotZ * SHAPE_DEGREES_TO_RADIANS;
         f.cosZ = std::cos(rad);
         f.sinZ = std::sin(rad);
         f.upright = f.cosX == 1.0f && f.cosY == 1.0f && f.cosZ == 1.0f && f.sinZ == 0.0f;
@@ -102,8 +101,8 @@ inline float FlatExtentY(const ShapeFrame& f, float reach)
 // (flat, "Line", "Arrow") can cover: the graphics card's bound and its tiles' reach.
 inline Point2 CardShapeExtent(const DrawParticle& q, const ShapeFrame& f, int32_t shape)
 {
-    if (shape == SHAPE_LINE || shape == SHAPE_ARROW) {
-        const float headHalfW = shape == SHAPE_ARROW ? f.halfLW * ARROW_HEAD_WIDTH : f.halfLW;
+    if (IsStrokeShape(shape)) {
+        const float headHalfW = HasHead(shape) ? f.halfLW * ARROW_HEAD_WIDTH : f.halfLW;
         const float ext = std::fmax(std::fabs(f.e.x), std::fabs(f.e.y)) + headHalfW + q.cocRadius + 2.0f;
         return Point2{ext, ext};
     }
@@ -136,7 +135,7 @@ inline float ShapeCoverage(Point2 p, const DrawParticle& q, const ShapeFrame& f,
         if (!f.headed) return body;
         const float dHead = sdArrow(p, f.headBase, f.headTip, f.halfLW, f.headLen, f.halfLW * ARROW_HEAD_WIDTH);
         return std::fmax(Clamp01(0.5f - dHead / f.blurW), body);
-    } else if constexpr (SHAPE >= SHAPE_CIRCLE && SHAPE <= SHAPE_SQUARE) {
+    } else if constexpr (IsFlatShape(SHAPE)) {
         const float dx = p.x - q.sx;
         const float dy = p.y - q.sy;
         // Turning by 0 and dividing by 1 change nothing, so upright shapes skip both.

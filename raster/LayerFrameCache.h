@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 #include "AE_Effect.h"
+#include "params/RenderSettings.h"
 #include "raster/DrawParticle.h"
-#include "render/RenderSettings.h"
 
 // The host keeps at most this many checked-out frames alive for one render.
 constexpr int32_t LAYER_FRAME_LIMIT = 200;

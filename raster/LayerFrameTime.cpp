@@ -2,7 +2,7 @@
 #include "raster/LayerFrameTime.h"
 #include <cmath>
 #include <limits>
-#include "render/RenderSettings.h"
+#include "params/RenderSettings.h"
 
 namespace {
 

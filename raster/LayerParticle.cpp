@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include "params/Angles.h"
 #include "raster/Coverage.h"
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
-#include "render/Angles.h"
 
 namespace {
 
@@ -53,11 +53,11 @@ bool MakeSpriteGeometry(const DrawParticle& p, int32_t wf, int32_t hf, SpriteGeo
     g->drawW = aspect < 1.0f ? aspect * d : d;
     g->drawH = aspect < 1.0f ? d : d / aspect;
     // Oriented as the flat shapes are, and like them not drawn edge-on.
-    g->cx = std::cos(p.rotX * ANGLE_TO_RADIANS);
-    g->cy = std::cos(p.rotY * ANGLE_TO_RADIANS);
+    g->cx = std::cos(p.rotX * SHAPE_DEGREES_TO_RADIANS);
+    g->cy = std::cos(p.rotY * SHAPE_DEGREES_TO_RADIANS);
     if (std::fabs(g->cx) < SHAPE_EDGE_ON || std::fabs(g->cy) < SHAPE_EDGE_ON) return false;
-    g->cz = std::cos(p.rotZ * ANGLE_TO_RADIANS);
-    g->sz = std::sin(p.rotZ * ANGLE_TO_RADIANS);
+    g->cz = std::cos(p.rotZ * SHAPE_DEGREES_TO_RADIANS);
+    g->sz = std::sin(p.rotZ * SHAPE_DEGREES_TO_RADIANS);
     g->unitsU = (float)wf / g->drawW;
     g->unitsV = (float)hf / g->drawH;
     g->coc = p.cocRadius;

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+#include "params/RenderSettings.h"
 #include "raster/Blend.h"
 #include "raster/PixelTraits.h"
-#include "render/RenderSettings.h"
 
 // Inlined into the pixel loops, where it runs for every covered pixel.
 template <typename Traits>

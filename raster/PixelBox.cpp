@@ -50,19 +50,15 @@ bool ShapePixelBox(const DrawParticle& q, const ShapeFrame& f, int32_t shape, in
     const float c = q.cocRadius;
     const float strokeMargin = f.halfLW + c + 1.0f;
     const float headMargin = ARROW_HEAD_WIDTH * f.halfLW + c + 2.0f;
-    switch (shape) {
-    case SHAPE_LINE:
-    case SHAPE_ARROW: {
-        const Bounds b = Include(Bounds{f.a.x, f.a.y, f.a.x, f.a.y}, f.b);
-        return Widened(b, shape == SHAPE_LINE ? strokeMargin : headMargin, width, height, box);
-    }
-    case SHAPE_CURVE_LINE:
-        return !q.trail.empty() && Widened(PointBounds(q.trail), strokeMargin, width, height, box);
-    case SHAPE_CURVED_ARROW: {
+    const float margin = HasHead(shape) ? headMargin : strokeMargin;
+    switch (ShapeOf(shape).family) {
+    case ShapeFamily::STROKE:
+        return Widened(Include(Bounds{f.a.x, f.a.y, f.a.x, f.a.y}, f.b), margin, width, height, box);
+    case ShapeFamily::CURVE: {
         if (q.trail.empty()) return false;
         Bounds b = PointBounds(q.trail);
         if (f.headed) b = Include(Include(b, f.headTip), f.headBase);
-        return Widened(b, headMargin, width, height, box);
+        return Widened(b, margin, width, height, box);
     }
     default: {
         const float reach = FlatReach(shape, q.size, c);

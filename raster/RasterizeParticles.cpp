@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr bool IsDisc(int32_t shape) { return shape == SHAPE_CIRCLE || shape == SHAPE_SOFT_CIRCLE; }
-
 // Narrows the columns x0 to x1 of a row to those from first to last, whole numbers held
 // as floats of any size; a row they miss is left empty.
 void NarrowRow(float first, float last, int32_t* x0, int32_t* x1)
@@ -47,14 +45,12 @@ void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
 // The box of a record that draws nothing: it misses every band.
 constexpr PixelBox BOX_NONE{0, INT32_MAX, -1, INT32_MIN};
 
-constexpr bool IsStroke(int32_t shape) { return shape == SHAPE_LINE || shape == SHAPE_ARROW; }
-
 // How far from the line through a and b a stroke can cover anything: coverage ends half
 // a blur width past the line's half width (past the head's for an arrow, which is widest);
 // one pixel more absorbs rounding.
 float StrokeReach(const ShapeFrame& f, int32_t shape)
 {
-    const float halfWidth = shape == SHAPE_ARROW ? std::fmax(0.0f, ARROW_HEAD_WIDTH * f.halfLW) : f.halfLW;
+    const float halfWidth = HasHead(shape) ? std::fmax(0.0f, ARROW_HEAD_WIDTH * f.halfLW) : f.halfLW;
     return halfWidth + 0.5f * f.blurW + 1.0f;
 }
 
@@ -84,12 +80,12 @@ template <typename Traits, int32_t SHAPE>
 void DrawRecordRows(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
                     int32_t top, int32_t bottom, bool roundCap, int32_t mode)
 {
-    const float reach = IsStroke(SHAPE) ? StrokeReach(f, SHAPE) : 0.0f;
+    const float reach = IsStrokeShape(SHAPE) ? StrokeReach(f, SHAPE) : 0.0f;
     WithTransferMode(mode, [&](auto fixedMode) {
         for (int32_t y = top; y <= bottom; ++y) {
             int32_t x0 = box.x0, x1 = box.x1;
-            if (IsDisc(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
-            if (IsStroke(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
+            if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
+            if (IsStrokeShape(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
             typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
             for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
                 const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
@@ -172,7 +168,7 @@ void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&&
     const int32_t wanted = std::min(height, workers * BANDS_PER_THREAD);
     const BandLists lists = SortIntoBands(boxes, height, (height + wanted - 1) / wanted);
     const int32_t bands = (int32_t)lists.start.size() - 1;
-#pragma omp parallel for schedule(static, 1) num_threads(workers)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
     for (int32_t k = 0; k < bands; ++k) {
         const int32_t top = k * lists.bandRows;
         const int32_t bottom = std::min(height, top + lists.bandRows) - 1;
@@ -191,7 +187,7 @@ void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles
     // Left unset: a slot is read only when its record's box meets a band, and then it was written.
     std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
     for (size_t i = 0; i < particles.size(); ++i)
         boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
@@ -204,7 +200,7 @@ void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
 {
     std::unique_ptr<ShapeFrame[]> frames(new ShapeFrame[particles.size()]);  // left unset: each slot is written
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
     for (size_t i = 0; i < particles.size(); ++i) boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]);
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
         DrawRecordRows<Traits, SHAPE>(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, mode);

@@ -3,8 +3,8 @@
 #pragma once
 #include <vector>
 #include "AE_Effect.h"
+#include "params/RenderSettings.h"
 #include "raster/DrawParticle.h"
-#include "render/RenderSettings.h"
 
 // Traits is one of Pixel8Traits, Pixel16Traits, PixelFloatTraits (raster/PixelTraits.h),
 // matching the output's depth. frames are the "Custom Layer" frames that spriteIndex

@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cmath>
 #include <new>
-#include "render/Angles.h"
+#include "params/Angles.h"
 #include "render/Workers.h"
 
 namespace {
@@ -15,6 +15,7 @@ constexpr float VISIBLE_MIN_SIZE = 0.1f;
 constexpr float VISIBLE_MIN_ALPHA = 0.001f;
 constexpr float ORIENT_MIN_LENGTH_SQ = 0.0001f;
 constexpr float ORIENT_FACING_LIMIT = 0.9999f;  // beyond this rotY is at +-90 degrees
+constexpr size_t RUNS_PER_WORKER = 4;            // runs of particles handed out as workers come free
 
 // What the projection needs of the camera or of the effect's own perspective, once per frame.
 struct Viewer {
@@ -85,9 +86,9 @@ ScreenPoint ClampedPoint(const Viewer& v, float x, float y, float z)
 // The particle's rotation expressed in the camera's frame, in degrees.
 void OrientInCamera(const Viewer& v, const ParticleState& p, DrawParticle* q)
 {
-    const float sX = std::sin(p.rotX * ANGLE_TO_RADIANS), cX = std::cos(p.rotX * ANGLE_TO_RADIANS);
-    const float sY = std::sin(p.rotY * ANGLE_TO_RADIANS), cY = std::cos(p.rotY * ANGLE_TO_RADIANS);
-    const float sZ = std::sin(p.rotZ * ANGLE_TO_RADIANS), cZ = std::cos(p.rotZ * ANGLE_TO_RADIANS);
+    const float sX = std::sin(p.rotX * SHAPE_DEGREES_TO_RADIANS), cX = std::cos(p.rotX * SHAPE_DEGREES_TO_RADIANS);
+    const float sY = std::sin(p.rotY * SHAPE_DEGREES_TO_RADIANS), cY = std::cos(p.rotY * SHAPE_DEGREES_TO_RADIANS);
+    const float sZ = std::sin(p.rotZ * SHAPE_DEGREES_TO_RADIANS), cZ = std::cos(p.rotZ * SHAPE_DEGREES_TO_RADIANS);
     const float P[3][3] = {
         {cZ * cY, cZ * sY * sX - sZ * cX, cZ * sY * cX + sZ * sX},
         {sZ * cY, sZ * sY * sX + cZ * cX, sZ * sY * cX - cZ * sX},
@@ -105,9 +106,9 @@ void OrientInCamera(const Viewer& v, const ParticleState& p, DrawParticle* q)
         q->rotZ = 0.0f;
         q->rotX = std::atan2(-N[2][1], N[1][1]);
     }
-    q->rotX *= ANGLE_TO_DEGREES;
-    q->rotY *= ANGLE_TO_DEGREES;
-    q->rotZ *= ANGLE_TO_DEGREES;
+    q->rotX *= RADIANS_TO_DEGREES;
+    q->rotY *= RADIANS_TO_DEGREES;
+    q->rotZ *= RADIANS_TO_DEGREES;
 }
 
 void Orient(const Viewer& v, const RenderSettings& settings, const ParticleState& p, DrawParticle* q)
@@ -141,7 +142,7 @@ void AutoOrient(const Viewer& v, const ParticleState& p, DrawParticle* q)
         vx = (float)(p.dirX * m[0][0] + p.dirY * m[1][0] + p.dirZ * m[2][0]);
         vy = (float)(p.dirX * m[0][1] + p.dirY * m[1][1] + p.dirZ * m[2][1]);
     }
-    if (vx * vx + vy * vy > ORIENT_MIN_LENGTH_SQ) q->rotZ = std::atan2(vy, vx) * ANGLE_TO_DEGREES;
+    if (vx * vx + vy * vy > ORIENT_MIN_LENGTH_SQ) q->rotZ = std::atan2(vy, vx) * RADIANS_TO_DEGREES;
 }
 
 // False when the particle is dropped; then *q is not fully written.
@@ -189,12 +190,13 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     // Each run of particles is projected into a list of its own, visible ones only, then
     // every list is moved into its place at once: the list keeps particle order whatever the
     // number of runs, and no record is written twice on one thread.
-    const size_t runs = (size_t)WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const size_t runs = workers > 1 ? (size_t)workers * RUNS_PER_WORKER : 1;
     std::vector<std::vector<DrawParticle>> kept(runs);
     std::vector<size_t> start(runs + 1, 0);
     // An exception may not leave a parallel region; an allocation failure is raised after the join.
     std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(static) num_threads((int)runs)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
     for (size_t r = 0; r < runs; ++r) {
         try {
             std::vector<DrawParticle>& list = kept[r];
@@ -211,7 +213,7 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     if (runs == 1) return std::move(kept[0]);
     for (size_t r = 0; r < runs; ++r) start[r + 1] = start[r] + kept[r].size();
     std::vector<DrawParticle> drawables(start[runs]);
-#pragma omp parallel for schedule(static) num_threads((int)runs)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
     for (size_t r = 0; r < runs; ++r) std::move(kept[r].begin(), kept[r].end(), drawables.begin() + (ptrdiff_t)start[r]);
     return drawables;
 }

@@ -2,10 +2,10 @@
 // downsampled output, and single points for the endpoint planes.
 #pragma once
 #include <vector>
+#include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
 #include "raster/DrawParticle.h"
 #include "render/CameraView.h"
-#include "render/RenderSettings.h"
 
 // The visible particles in screen space, in particle order. Runs in parallel over the particles.
 std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& particles, const CameraView& camera,

@@ -8,6 +8,7 @@
 #include "raster/LayerFrameCache.h"
 #include "raster/PixelTraits.h"
 #include "raster/RasterizeParticles.h"
+#include "raster/ShapeTable.h"
 #include "raster/gpu/GpuProbe.h"
 #include "raster/gpu/GpuRasterize.h"
 #include "render/Camera.h"
@@ -39,11 +40,6 @@ void Rasterize(PF_LayerDef* output, PF_PixelFormat format, const std::vector<Dra
 }
 
 }  // namespace
-
-bool ProcessorOnlyShape(int32_t shape)
-{
-    return shape == SHAPE_CURVE_LINE || shape == SHAPE_CURVED_ARROW || shape == SHAPE_LAYER;
-}
 
 PF_Err RenderFrame(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF_LayerDef* output)
 {

@@ -1,9 +1,5 @@
 // Draws one frame of the effect into the output world.
 #pragma once
-#include <cstdint>
 #include "AE_Effect.h"
 
 PF_Err RenderFrame(PF_InData* in_data, PF_OutData* out_data, PF_ParamDef* params[], PF_LayerDef* output);
-
-// "Curve Line", "Curved Arrow" and "Layer" are drawn by the processor alone.
-bool ProcessorOnlyShape(int32_t shape);

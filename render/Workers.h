@@ -1,7 +1,9 @@
 // How many workers a parallel loop uses: one for every `grain` items, at least one and at most
 // the team the calling thread was given. Waking a worker costs about as much as a few thousand
 // simple operations, so small work stays on fewer threads, and a frame never runs slower for
-// having more cores. The split never changes what a loop writes, so neither do the pixels.
+// having more cores. Loops hand out their work in small pieces as workers come free: on a
+// machine busy with other work a worker may be held up, and a fixed split would make the whole
+// frame wait for it. The split never changes what a loop writes, so neither do the pixels.
 #pragma once
 #include <algorithm>
 #include <cstdint>

@@ -8,8 +8,8 @@ RenderSettings FrameSettings()
     RenderSettings s{};
     s.fullWidth = 1920;
     s.fullHeight = 1080;
-    s.aScale[0] = s.aScale[1] = 1.0f;
-    s.bScale[0] = s.bScale[1] = 1.0f;
+    s.planeA.scale[0] = s.planeA.scale[1] = 1.0f;
+    s.planeB.scale[0] = s.planeB.scale[1] = 1.0f;
     return s;
 }
 
@@ -24,7 +24,7 @@ void ExpectPoint(const Point3& p, float x, float y, float z)
 
 TEST(PlanePlacement, DefaultKeepsThePixel)
 {
-    const PlanePlacement a = PlacementA(FrameSettings());
+    const PlanePlacement a = MakePlanePlacement(FrameSettings().planeA, FrameSettings());
     const Point3 p = PlacePoint(a, 100.0f, 50.0f, 7.0f);
     EXPECT_EQ(p.x, 100.0f);
     EXPECT_EQ(p.y, 50.0f);
@@ -34,23 +34,23 @@ TEST(PlanePlacement, DefaultKeepsThePixel)
 TEST(PlanePlacement, EdgeOnAboutY)
 {
     RenderSettings s = FrameSettings();
-    s.aRotation[1] = 90.0f;
-    s.aPosition[0] = 10.0f;
-    s.aPosition[1] = 20.0f;
-    s.aPosition[2] = 30.0f;
+    s.planeA.rotation[1] = 90.0f;
+    s.planeA.position[0] = 10.0f;
+    s.planeA.position[1] = 20.0f;
+    s.planeA.position[2] = 30.0f;
     // dx = 40, dy = -40, dz = 5: (cx + 10 + dz, cy + 20 + dy, 30 - dx).
-    ExpectPoint(PlacePoint(PlacementA(s), 1000.0f, 500.0f, 5.0f), 960.0f + 10.0f + 5.0f, 540.0f + 20.0f - 40.0f,
+    ExpectPoint(PlacePoint(MakePlanePlacement(s.planeA, s), 1000.0f, 500.0f, 5.0f), 960.0f + 10.0f + 5.0f, 540.0f + 20.0f - 40.0f,
                 30.0f - 40.0f);
 }
 
 TEST(PlanePlacement, ScaleAndRotationAboutTheCentre)
 {
     RenderSettings s = FrameSettings();
-    s.bScale[0] = 2.0f;
-    s.bScale[1] = 0.5f;
-    s.bRotation[2] = 90.0f;
-    s.bThickness = 40.0f;
-    const PlanePlacement b = PlacementB(s);
+    s.planeB.scale[0] = 2.0f;
+    s.planeB.scale[1] = 0.5f;
+    s.planeB.rotation[2] = 90.0f;
+    s.planeB.thickness = 40.0f;
+    const PlanePlacement b = MakePlanePlacement(s.planeB, s);
     EXPECT_EQ(b.thickness, 40.0f);
     // dx = 200, dy = -50; a quarter turn about z sends x to y and y to -x.
     ExpectPoint(PlacePoint(b, 1060.0f, 440.0f, 0.0f), 960.0f + 50.0f, 540.0f + 200.0f, 0.0f);

@@ -2,8 +2,8 @@
 #include <omp.h>
 #include <algorithm>
 #include <vector>
+#include "params/RenderSettings.h"
 #include "particles/WeightTable.h"
-#include "render/RenderSettings.h"
 #include "tests/FineGrain.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include "host/CommandGuard.h"
 #include "host/Commands.h"
 #include "host/Globals.h"
+#include "host/Identity.h"
 #include "params/ParamIndex.h"
 #include "raster/gpu/GpuState.h"
+#include "tests/HostTestSupport.h"
 
 using namespace hostapp;
 
 namespace {
-
-constexpr const char* ABOUT_TEXT = "Morvix v1.2\rLayer-driven particle system. Brightness controls emission.";
 
 struct Entry : ::testing::Test {
     Host host;
@@ -66,9 +66,9 @@ TEST_F(Entry, EnumerationNamesTheEffect)
     const EnumerationRecord& e = host.enumeration;
     EXPECT_EQ(e.calls, 1);
     EXPECT_EQ(e.name, "Morvix");
-    EXPECT_EQ(e.matchName, "Narvo_Morvix");
-    EXPECT_EQ(e.category, "Simulation");
-    EXPECT_EQ(e.entryPoint, "EffectMain");
+    EXPECT_EQ(e.matchName, MORVIX_MATCH_NAME);
+    EXPECT_EQ(e.category, MORVIX_CATEGORY);
+    EXPECT_EQ(e.entryPoint, MORVIX_ENTRY_POINT);
     EXPECT_EQ(e.kind, PF_FourCC("eFKT"));
     EXPECT_EQ(e.apiMajor, 13);
     EXPECT_EQ(e.apiMinor, 28);
@@ -104,16 +104,16 @@ TEST_F(Entry, GlobalSetupReportsVersionAndFlagsAndAsksForAnIdOnlyWhereItCan)
         PlayHost(fresh, c);
         LoadPlugin(fresh, MORVIX_TEST_PLUGIN);
         GlobalSetup(fresh);  // also checks version and flags against the property list
-        EXPECT_EQ(fresh.globalOutData.my_version, 0x00090001u);
-        EXPECT_EQ(fresh.globalOutData.out_flags, 0x02008004);
-        EXPECT_EQ(fresh.globalOutData.out_flags2, 0x08080002);
+        EXPECT_EQ(fresh.globalOutData.my_version, MORVIX_VERSION);
+        EXPECT_EQ(fresh.globalOutData.out_flags, MORVIX_OUT_FLAGS);
+        EXPECT_EQ(fresh.globalOutData.out_flags2, MORVIX_OUT_FLAGS2);
         EXPECT_EQ(fresh.aegpRegistrations, c.registers ? std::vector<std::string>{"Morvix"}
                                                        : std::vector<std::string>{});
         EXPECT_EQ(Outstanding(fresh), std::vector<std::string>{});
     }
 }
 
-TEST_F(Entry, AboutShowsNameVersionAndDescription) { EXPECT_EQ(About(host), ABOUT_TEXT); }
+TEST_F(Entry, AboutShowsNameVersionAndDescription) { EXPECT_EQ(About(host), MORVIX_ABOUT_TEXT); }
 
 TEST_F(Entry, AboutUnderTheVideoEditorWritesNothing)
 {

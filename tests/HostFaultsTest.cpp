@@ -3,7 +3,9 @@
 #include "app/hosting/Host.h"
 #include "app/hosting/HostError.h"
 #include "app/hosting/HostServices.h"
+#include "host/Identity.h"
 #include "params/ParamIndex.h"
+#include "tests/HostTestSupport.h"
 
 using namespace hostapp;
 
@@ -22,7 +24,7 @@ TEST(HostFaults, MissingSuitesFailAboutAndSkipTheRegistration)
     Host host;
     LoadAndSetUp(host);
     EXPECT_EQ(host.aegpRegistrations, std::vector<std::string>{"Morvix"});
-    EXPECT_EQ(About(host), "Morvix v1.2\rLayer-driven particle system. Brightness controls emission.");
+    EXPECT_EQ(About(host), MORVIX_ABOUT_TEXT);
 
     host.faults.withheldSuites = {kPFANSISuite};
     EXPECT_EQ(SendCommand(host, PF_Cmd_ABOUT), PF_Err_BAD_CALLBACK_PARAM);
@@ -85,7 +87,7 @@ TEST(HostFaults, PremiereGetsNoProjectSuitesAndNoAboutText)
     Host host;
     BehaveAsPremiere(host);
     StartPlugin(host, MORVIX_TEST_PLUGIN);
-    EXPECT_EQ(host.globalOutData.my_version, 0x00090001u);
+    EXPECT_EQ(host.globalOutData.my_version, MORVIX_VERSION);
     EXPECT_TRUE(host.aegpRegistrations.empty());
     EXPECT_EQ(About(host), "");
     ShutDownPlugin(host);

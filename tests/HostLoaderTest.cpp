@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/hosting/Host.h"
 #include "app/hosting/HostError.h"
+#include "host/Identity.h"
 #include "tests/HostTestSupport.h"
 
 using namespace hostapp;
@@ -52,10 +53,10 @@ TEST(HostLoader, LoadsThePluginAndRecordsItsEnumeration)
     Host host;
     LoadPlugin(host, MORVIX_TEST_PLUGIN);
     EXPECT_EQ(host.enumeration.calls, 1);
-    EXPECT_EQ(host.enumeration.matchName, "Narvo_Morvix");
+    EXPECT_EQ(host.enumeration.matchName, MORVIX_MATCH_NAME);
     EXPECT_EQ(host.enumeration.kind, PF_Kind_Effect);
     EXPECT_EQ(host.piplBytes.size(), 282u);
-    EXPECT_EQ(host.piplIdentity.entryPoint, "EffectMain");
+    EXPECT_EQ(host.piplIdentity.entryPoint, MORVIX_ENTRY_POINT);
 }
 
 TEST(HostLoader, PropertyListDisagreeingWithTheEnumerationNamesFieldAndValues)

@@ -2,6 +2,7 @@
 #include <functional>
 #include "app/hosting/HostError.h"
 #include "app/hosting/Pipl.h"
+#include "host/Identity.h"
 #include "tests/HostTestSupport.h"
 
 using namespace hostapp;
@@ -38,17 +39,17 @@ TEST(HostPipl, DecodesEveryFieldOfThePluginsList)
     PiplIdentity id = IdentityFromPipl(list);
     EXPECT_EQ(id.kind, PF_Kind_Effect);
     EXPECT_EQ(id.name, "Morvix");
-    EXPECT_EQ(id.category, "Simulation");
-    EXPECT_EQ(id.entryPoint, "EffectMain");
-    EXPECT_EQ(id.matchName, "Narvo_Morvix");
+    EXPECT_EQ(id.category, MORVIX_CATEGORY);
+    EXPECT_EQ(id.entryPoint, MORVIX_ENTRY_POINT);
+    EXPECT_EQ(id.matchName, MORVIX_MATCH_NAME);
     EXPECT_EQ(id.piplMajor, 2);
     EXPECT_EQ(id.piplMinor, 0);
     EXPECT_EQ(id.apiMajor, 13);
     EXPECT_EQ(id.apiMinor, 28);
-    EXPECT_EQ(id.effectVersion, 0x00090001u);
+    EXPECT_EQ(id.effectVersion, MORVIX_VERSION);
     EXPECT_EQ(id.infoFlags, 0);
-    EXPECT_EQ(id.outFlags, 0x02008004);
-    EXPECT_EQ(id.outFlags2, 0x08080002);
+    EXPECT_EQ(id.outFlags, MORVIX_OUT_FLAGS);
+    EXPECT_EQ(id.outFlags2, MORVIX_OUT_FLAGS2);
     EXPECT_EQ(id.reservedInfo, 8);
 }
 
@@ -90,9 +91,9 @@ TEST(HostPipl, ChecksIdentityAgainstEnumerationAndGlobalSetup)
     EXPECT_THROW(CheckPiplAgainstEnumeration(id, e), HostError);
 
     PF_OutData out{};
-    out.my_version = 0x00090001;
-    out.out_flags = 0x02008004;
-    out.out_flags2 = 0x08080002;
+    out.my_version = MORVIX_VERSION;
+    out.out_flags = MORVIX_OUT_FLAGS;
+    out.out_flags2 = MORVIX_OUT_FLAGS2;
     EXPECT_NO_THROW(CheckPiplAgainstGlobalSetup(id, out));
     out.my_version = 0x00090002;
     try {

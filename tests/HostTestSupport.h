@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "host/Identity.h"
+
+// What the effect answers to the about command: its name, version and description.
+constexpr const char* MORVIX_ABOUT_TEXT = MORVIX_NAME " v1.2\r" MORVIX_DESCRIPTION;
 
 // A fresh folder under the system's temporary folder, removed with the object.
 struct ScratchFolder {

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include "app/info/InfoCommand.h"
+#include "host/Identity.h"
 #include "params/ParamIndex.h"
+#include "tests/HostTestSupport.h"
 
 using namespace hostapp;
 
@@ -43,12 +45,12 @@ TEST(InfoCommand, JsonDescribesIdentityPropertyListAndParameters)
 {
     nlohmann::json info = InfoJson();
     EXPECT_EQ(info["name"], "Morvix");
-    EXPECT_EQ(info["matchName"], "Narvo_Morvix");
-    EXPECT_EQ(info["category"], "Simulation");
+    EXPECT_EQ(info["matchName"], MORVIX_MATCH_NAME);
+    EXPECT_EQ(info["category"], MORVIX_CATEGORY);
     EXPECT_EQ(info["version"], "1.2");
-    EXPECT_EQ(info["outFlags"], 0x02008004);
-    EXPECT_EQ(info["outFlags2"], 0x08080002);
-    EXPECT_EQ(info["about"], "Morvix v1.2\rLayer-driven particle system. Brightness controls emission.");
+    EXPECT_EQ(info["outFlags"], MORVIX_OUT_FLAGS);
+    EXPECT_EQ(info["outFlags2"], MORVIX_OUT_FLAGS2);
+    EXPECT_EQ(info["about"], MORVIX_ABOUT_TEXT);
     EXPECT_EQ(info["pipl"].get<std::string>().size(), 564u);
     EXPECT_EQ(info["pipl"].get<std::string>().substr(0, 20), "0100000000000c000000");
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
+#include "params/RenderSettings.h"
 #include "raster/LayerFrameTime.h"
-#include "render/RenderSettings.h"
 
 namespace {
 

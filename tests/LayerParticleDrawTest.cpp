@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
+#include "params/RenderSettings.h"
 #include "raster/LayerParticle.h"
-#include "render/RenderSettings.h"
 #include "tests/LayerFrameBuffers.h"
 
 namespace {

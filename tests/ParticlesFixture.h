@@ -9,8 +9,10 @@
 #include "AE_Effect.h"
 #include "params/DefaultRecords.h"
 #include "params/ParamIndex.h"
+#include "params/ParamTable.h"
+#include "params/RenderSettings.h"
 #include "raster/PixelTraits.h"
-#include "render/RenderSettings.h"
+#include "render/MakeRenderSettings.h"
 
 // A layer buffer whose rows are wider than its pixels, so a wrong stride shows.
 struct TestLayer {
@@ -120,37 +122,21 @@ struct TestParams {
     void Handle(int index, PF_Handle handle) { defs[index].u.arb_d.value = handle; }
 };
 
-// The parameters' defaults in render units, for a full-resolution 1920 x 1080 frame.
+// The parameters' defaults in render units, as the snapshot makes them from the parameter table,
+// for a full-resolution 1920 x 1080 frame at 1 s.
 inline RenderSettings DefaultTestSettings()
 {
-    RenderSettings s{};
-    s.fade = 0.15f;
-    s.staggerBy = s.staggerFrom = 1;
-    s.variationABy = s.variationBBy = 1;
-    s.density = 20000;
-    s.aScale[0] = s.aScale[1] = s.bScale[0] = s.bScale[1] = 1.0f;
-    s.aThickness = s.bThickness = 100.0f;
-    s.viewAngle = 40.0f;
-    s.turbulenceType = TURBULENCE_CURL;
-    s.turbulenceScale = 5.0f;
-    s.turbulenceSpeed = 0.5f;
-    s.zDepth = 0.5f;
-    s.size = 4.0f;
-    s.sizeVariation = 0.2f;
-    s.shape = SHAPE_SOFT_CIRCLE;
-    s.lineWidth = 2.0f;
-    s.roundCap = true;
-    s.timeType = TIME_CURRENT;
-    s.colorMode = COLOR_FROM_EMITTER;
-    s.gradient = DefaultGradient();
-    s.opacity = 0.8f;
-    s.opacityOverLife = DefaultCurve(1.0f);
-    s.scaleOverLife = DefaultCurve(2.0f);
-    s.transferMode = BLEND_NORMAL;
-    s.timeSeconds = 1.0f;
-    s.framesPerSecond = 30.0f;
-    s.outputWidth = s.fullWidth = 1920;
-    s.outputHeight = s.fullHeight = 1080;
-    s.downsampleX = s.downsampleY = 1.0f;
+    TestParams params;
+    for (const ParamRow& row : PARAM_TABLE) params.defs[row.index] = MakeParamDef(row, nullptr);
+    PF_LayerDef output{};
+    output.width = 1920;
+    output.height = 1080;
+    PF_InData in_data{};
+    in_data.current_time = 30;
+    in_data.time_scale = 30;
+    in_data.time_step = 1;
+    in_data.downsample_x = in_data.downsample_y = PF_RationalScale{1, 1};
+    RenderSettings s;
+    MakeRenderSettings(params.data(), &output, &in_data, &s);
     return s;
 }

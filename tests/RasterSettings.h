@@ -1,6 +1,6 @@
 // The render settings the rasterizer tests vary: shape, transfer mode and "Round Cap".
 #pragma once
-#include "render/RenderSettings.h"
+#include "params/RenderSettings.h"
 
 inline RenderSettings Settings(int32_t shape, int32_t mode = BLEND_NORMAL, bool roundCap = true)
 {

@@ -7,10 +7,11 @@
 #include "app/hosting/HostServices.h"
 #include "host/Commands.h"
 #include "params/ParamIndex.h"
+#include "params/RenderSettings.h"
 #include "platform/D3D11.h"
 #include "raster/gpu/GpuState.h"
+#include "raster/ShapeTable.h"
 #include "render/RenderFrame.h"
-#include "render/RenderSettings.h"
 #include "tests/FineGrain.h"
 #include "tests/RasterWorld.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <variant>
 #include "render/MakeRenderSettings.h"
 #include "tests/ParticlesFixture.h"
 
@@ -29,14 +30,15 @@ enum Kind { SLIDER, ANGLE, CHOICE };
 
 }  // namespace
 
-TEST(Settings, FloatConversions)
+TEST(Settings, ScalarConversions)
 {
+    using Field = std::variant<float RenderSettings::*, int32_t RenderSettings::*>;
     const struct {
         int index;
         Kind kind;
         double value;
-        float RenderSettings::*field;
-        float expected;
+        Field field;
+        double expected;
     } cases[] = {
         {PARAM_TRANSFORM, SLIDER, 50.0, &RenderSettings::transform, 0.5f},
         {PARAM_FADE, SLIDER, 15.0, &RenderSettings::fade, 0.15f},
@@ -44,28 +46,11 @@ TEST(Settings, FloatConversions)
         {PARAM_SWIRL_ANGLE, ANGLE, 90.0, &RenderSettings::swirl, 90.0f},
         {PARAM_SWIRL_ANGLE, ANGLE, -720.5, &RenderSettings::swirl, -720.5f},
         {PARAM_EVOLUTION, ANGLE, 180.0, &RenderSettings::evolution, 3.14159265f},
+        // Not shown as a percent, yet used as hundredths like the percent sliders.
         {PARAM_LINE_WIDTH_VARIATION, SLIDER, 50.0, &RenderSettings::lineWidthVariation, 0.5f},
         {PARAM_TURBULENCE_AMOUNT, SLIDER, 33.3, &RenderSettings::turbulenceAmount, (float)(33.3 * 0.01)},
         {PARAM_SIZE, SLIDER, 4.5, &RenderSettings::size, 4.5f},
         {PARAM_VIEW_ANGLE, SLIDER, 40.0, &RenderSettings::viewAngle, 40.0f},
-    };
-    for (const auto& c : cases) {
-        SettingsCall call;
-        if (c.kind == SLIDER) call.params.Slider(c.index, c.value);
-        if (c.kind == ANGLE) call.params.Angle(c.index, c.value);
-        EXPECT_FLOAT_EQ(call.Make().*c.field, c.expected) << "parameter " << c.index;
-    }
-}
-
-TEST(Settings, WholeNumberAndChoiceConversions)
-{
-    const struct {
-        int index;
-        Kind kind;
-        double value;
-        int32_t RenderSettings::*field;
-        int32_t expected;
-    } cases[] = {
         {PARAM_DENSITY, SLIDER, 20000.9, &RenderSettings::density, 20000},
         {PARAM_SEED, SLIDER, 3.7, &RenderSettings::seed, 3},
         {PARAM_TURBULENCE_SEED, SLIDER, 12.9, &RenderSettings::turbulenceSeed, 12},
@@ -82,8 +67,11 @@ TEST(Settings, WholeNumberAndChoiceConversions)
     for (const auto& c : cases) {
         SettingsCall call;
         if (c.kind == SLIDER) call.params.Slider(c.index, c.value);
+        if (c.kind == ANGLE) call.params.Angle(c.index, c.value);
         if (c.kind == CHOICE) call.params.Choice(c.index, (int)c.value);
-        EXPECT_EQ(call.Make().*c.field, c.expected) << "parameter " << c.index;
+        const RenderSettings s = call.Make();
+        std::visit([&](auto field) { EXPECT_FLOAT_EQ((float)(s.*field), (float)c.expected) << "parameter " << c.index; },
+                   c.field);
     }
 }
 
@@ -98,10 +86,10 @@ TEST(Settings, GroupedFieldsAndFlags)
     call.params.Check(PARAM_SHOW_SOLID, true);
     call.params.Check(PARAM_FACE_CAMERA, true);
     const RenderSettings s = call.Make();
-    EXPECT_EQ(s.aPosition[2], -250.0f);
-    EXPECT_EQ(s.aPosition[0], 0.0f);
-    EXPECT_EQ(s.bRotation[1], 45.0f);
-    EXPECT_EQ(s.bScale[0], 1.5f);
+    EXPECT_EQ(s.planeA.position[2], -250.0f);
+    EXPECT_EQ(s.planeA.position[0], 0.0f);
+    EXPECT_EQ(s.planeB.rotation[1], 45.0f);
+    EXPECT_EQ(s.planeB.scale[0], 1.5f);
     EXPECT_EQ(s.rotationVariation[2], 30.0f);
     EXPECT_EQ(s.spin[0], -720.0f);
     EXPECT_TRUE(s.showSolid);

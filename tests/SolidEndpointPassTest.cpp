@@ -49,13 +49,13 @@ struct PlaneHost {
     }
 };
 
-RenderSettings PlaneSettings(int32_t w, int32_t h, float fade, float transform)
+RenderSettings PlaneFrameSettings(int32_t w, int32_t h, float fade, float transform)
 {
     RenderSettings s{};
     s.showSolid = true;
     s.fade = fade;
     s.transform = transform;
-    s.aScale[0] = s.aScale[1] = s.bScale[0] = s.bScale[1] = 1.0f;
+    s.planeA.scale[0] = s.planeA.scale[1] = s.planeB.scale[0] = s.planeB.scale[1] = 1.0f;
     s.viewAngle = 40.0f;
     s.outputWidth = s.fullWidth = w;
     s.outputHeight = s.fullHeight = h;
@@ -96,7 +96,7 @@ TEST(SolidEndpointPass, OpacityFollowsTransformAndFade)
     for (const auto& c : cases) {
         PlaneHost ph(6, 4);
         auto out = ZeroedWorld<T>(12, 10);
-        RenderSettings s = PlaneSettings(12, 10, c.fade, c.transform);
+        RenderSettings s = PlaneFrameSettings(12, 10, c.fade, c.transform);
         s.showSolid = c.show;
         ph.Run(s, *out);
         const PixelValue centre = out->At(6, 5);
@@ -115,11 +115,11 @@ TEST(SolidEndpointPass, DefaultPlacementCopiesTheLayer)
 {
     PlaneHost ph(6, 4);
     auto even = ZeroedWorld<T>(12, 10);
-    ph.Run(PlaneSettings(12, 10, 0.15f, 0.0f), *even);
+    ph.Run(PlaneFrameSettings(12, 10, 0.15f, 0.0f), *even);
     EXPECT_TRUE(ExactCopy(*even, *ph.a, 3, 3));
 
     auto odd = ZeroedWorld<T>(11, 10);
-    ph.Run(PlaneSettings(11, 10, 0.15f, 0.0f), *odd);
+    ph.Run(PlaneFrameSettings(11, 10, 0.15f, 0.0f), *odd);
     EXPECT_FALSE(ExactCopy(*odd, *ph.a, 3, 3));
     // Column 3 lies half way between layer columns 0 and 1.
     const float r0 = ph.a->At(0, 0).r, r1 = ph.a->At(1, 0).r;
@@ -133,7 +133,7 @@ TEST(SolidEndpointPass, StaysBehindWhatIsDrawn)
     PlaneHost ph(6, 4);
     auto out = ZeroedWorld<T>(12, 10);
     out->Set(5, 5, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
-    ph.Run(PlaneSettings(12, 10, 0.15f, 0.0f), *out);
+    ph.Run(PlaneFrameSettings(12, 10, 0.15f, 0.0f), *out);
     const PixelValue kept = out->At(5, 5);
     EXPECT_EQ(kept.r, 0.0f);
     EXPECT_EQ(kept.b, 1.0f);
@@ -145,9 +145,9 @@ TEST(SolidEndpointPass, SkipsPlanesThatCannotBeDrawn)
 {
     for (int k = 0; k < 4; ++k) {
         PlaneHost ph(6, 4);
-        RenderSettings s = PlaneSettings(12, 10, 0.15f, 0.0f);
-        if (k == 0) s.aScale[1] = 0.0f;
-        if (k == 1) s.aScale[0] = s.aScale[1] = 0.0f;
+        RenderSettings s = PlaneFrameSettings(12, 10, 0.15f, 0.0f);
+        if (k == 0) s.planeA.scale[1] = 0.0f;
+        if (k == 1) s.planeA.scale[0] = s.planeA.scale[1] = 0.0f;
         if (k == 2) ph.host.faults.refuseCheckout = true;
         if (k == 3) ph.host.faults.checkoutWithoutPixels = true;
         auto out = ZeroedWorld<T>(12, 10);
@@ -169,7 +169,7 @@ TEST(SolidEndpointPass, ThroughACamera)
     camera.imagePlaneDistance = 100.0;
     camera.centerX = camera.centerY = 8.0f;
     auto out = ZeroedWorld<T>(16, 16);
-    ph.Run(PlaneSettings(16, 16, 0.15f, 0.0f), *out, camera);
+    ph.Run(PlaneFrameSettings(16, 16, 0.15f, 0.0f), *out, camera);
     // Layer corners (4, 4) and (12, 12) land at (6, 6) and (10, 10).
     EXPECT_EQ(out->At(5, 8).a, 0.0f);
     EXPECT_EQ(out->At(6, 6).a, 1.0f);
@@ -182,7 +182,7 @@ TEST(SolidEndpointPass, ThroughACamera)
 TEST(SolidEndpointPass, AtHalfResolution)
 {
     PlaneHost ph(3, 2);
-    RenderSettings s = PlaneSettings(6, 5, 0.15f, 0.0f);
+    RenderSettings s = PlaneFrameSettings(6, 5, 0.15f, 0.0f);
     s.fullWidth = 12;
     s.fullHeight = 10;
     s.downsampleX = s.downsampleY = 0.5f;

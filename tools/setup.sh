@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgomp1 googletest libgtest-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libelf-dev libopenimageio-dev
           libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev spirv-tools
-          duktape-dev ffmpeg clang libomp-dev libclang-rt-14-dev
+          duktape-dev ffmpeg libcpp-httplib-dev chromium chromium-driver python3-selenium
+          clang libomp-dev libclang-rt-14-dev
           slurmctld slurmd slurm-client munge parallel)
 missing=()
 for p in "${packages[@]}"; do

@@ -55,7 +55,7 @@ void ConvertPixels(LayerBuffer& buffer, const SourceImage& image, Downsample ds,
 {
     const PF_LayerDef& w = buffer.world;
     const std::vector<Channel> table = ConversionTable<Channel>(image, convert);
-#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS))
+#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS))
     for (int y = 0; y < w.height; ++y) {
         Channel* row = reinterpret_cast<Channel*>(static_cast<char*>(w.data) + (size_t)y * (size_t)w.rowbytes);
         const float* src = &image.pixels[((size_t)y * (size_t)ds.y * (size_t)image.width) * 4];

@@ -43,7 +43,7 @@ template <typename Traits>
 void ConvertRows(const float* result, PF_LayerDef& output)
 {
     const int32_t width = output.width;
-#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)width * output.height, GRAIN_PIXELS))
+#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor((int64_t)width * output.height, GRAIN_PIXELS))
     for (int32_t y = 0; y < output.height; ++y) {
         const float* from = result + (size_t)y * (size_t)width * 4;
         typename Traits::Channel* to = PixelAddress<Traits>(output, 0, y);

@@ -2,9 +2,9 @@
 #pragma once
 #include <vector>
 #include "AE_Effect.h"
+#include "params/RenderSettings.h"
 #include "raster/DrawParticle.h"
 #include "raster/gpu/GpuDispatch.h"
-#include "render/RenderSettings.h"
 
 // Where a frame on the card spends its time, for the benchmarks.
 struct GpuRasterizeTimes {

@@ -57,7 +57,7 @@ bool BuildTileLists(const std::vector<DrawParticle>& drawables, int32_t shape, i
     const size_t tiles = (size_t)std::max(0, lists->tilesX) * (size_t)std::max(0, lists->tilesY);
     // Each particle's tiles once, in parallel; the counting and the lists keep drawing order.
     std::vector<TileSpan> spans(drawables.size());
-#pragma omp parallel for schedule(static) num_threads(WorkersFor((int64_t)drawables.size(), GRAIN_PARTICLES))
+#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)drawables.size(), GRAIN_PARTICLES))
     for (size_t i = 0; i < drawables.size(); ++i) spans[i] = TilesOf(drawables[i], shape, lists->tilesX, lists->tilesY);
 
     std::vector<int64_t> counts(tiles + 1, 0);

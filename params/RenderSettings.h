@@ -60,12 +60,25 @@ enum ChannelCode : int32_t {
     CHANNEL_ALPHA = 6,
 };
 
+// Angles in the record are degrees, as the parameters show them; "Evolution" alone is held in
+// radians, the unit the noise field turns by. The names say which (params/Angles.h converts).
+typedef float Degrees;
+typedef float Radians;
+
+// Where the plane of layer A or B sits in 3D, as its nine parameters give it.
+struct PlaneSettings {
+    float position[3];  // full-resolution pixels
+    Degrees rotation[3];
+    float scale[2];     // factors (1 = 100 %)
+    float thickness;    // full-resolution pixels
+};
+
 struct RenderSettings {
     float transform;
     bool showSolid;
     float fade;
     float scatter;
-    float swirl;  // degrees
+    Degrees swirl;
     float stagger;
     int32_t staggerBy;
     int32_t staggerFrom;
@@ -75,19 +88,13 @@ struct RenderSettings {
     int32_t variationBBy;
     int32_t density;
     int32_t seed;
-    float aPosition[3];
-    float aRotation[3];  // degrees
-    float aScale[2];
-    float aThickness;
-    float bPosition[3];
-    float bRotation[3];
-    float bScale[2];
-    float bThickness;
-    float viewAngle;  // degrees
+    PlaneSettings planeA;  // "A Position X" to "A Thickness"
+    PlaneSettings planeB;  // "B Position X" to "B Thickness"
+    Degrees viewAngle;
     int32_t turbulenceType;
     float turbulenceAmount;
     float turbulenceScale;
-    float evolution;  // radians
+    Radians evolution;
     float turbulenceSpeed;
     float zDepth;
     int32_t turbulenceSeed;
@@ -103,9 +110,9 @@ struct RenderSettings {
     float hueVariation;
     float opacity;
     float opacityVariation;
-    float rotation[3];           // degrees
-    float rotationVariation[3];  // degrees
-    float spin[3];               // degrees over the whole life
+    Degrees rotation[3];
+    Degrees rotationVariation[3];
+    Degrees spin[3];  // over the whole life
     bool autoOrient;
     bool faceCamera;
     CurveRecord opacityOverLife;
