@@ -4,6 +4,7 @@
 #include "app/info/InfoCommand.h"
 #include "app/output/RenderCommand.h"
 #include "app/press/PressCommand.h"
+#include "app/preview/PreviewCommand.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     hostapp::AddInfoCommand(app);
     hostapp::AddParticlesCommand(app);
     hostapp::AddPressCommand(app);
+    hostapp::AddPreviewCommand(app);
     hostapp::AddRenderCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;

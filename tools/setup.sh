@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgomp1 googletest libgtest-dev libbenchmark-dev
           libcli11-dev nlohmann-json3-dev libelf-dev libopenimageio-dev
           libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev spirv-tools
-          duktape-dev ffmpeg
+          duktape-dev ffmpeg libcpp-httplib-dev chromium chromium-driver python3-selenium
           slurmctld slurmd slurm-client munge parallel)
 missing=()
 for p in "${packages[@]}"; do

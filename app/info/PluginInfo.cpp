@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 #include "app/hosting/ArbValues.h"
+#include "app/project/JsonRead.h"
 
 namespace hostapp {
 
@@ -75,17 +76,6 @@ std::vector<std::string> SplitChoices(const char* names)
     std::istringstream stream(all);
     while (std::getline(stream, choice, '|')) choices.push_back(choice);
     return choices;
-}
-
-// The double whose shortest text is the float's shortest text, so 0.1f prints as 0.1, not 0.100000001.
-double ShortestValue(float value)
-{
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
-    }
-    return std::strtod(text, nullptr);
 }
 
 double Degrees(PF_Fixed fixed) { return fixed / 65536.0; }

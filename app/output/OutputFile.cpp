@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
+#include <OpenImageIO/filesystem.h>
 #include "app/AtomicFile.h"
 
 namespace hostapp {
@@ -151,6 +152,19 @@ void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, 
     std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create(target);
     if (!out) throw std::runtime_error("cannot write '" + path + "': " + OIIO::geterror());
     WriteFileAtomically(path, [&](const std::string& temporary) { WriteWith(*out, temporary, fileSpec, pixels, path); });
+}
+
+std::vector<unsigned char> EncodePng8(const PF_LayerDef& world)
+{
+    OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT8);
+    spec.attribute("oiio:UnassociatedAlpha", 1);
+    const std::vector<uint8_t> rgba = WorldToRgba8(world);
+    std::vector<unsigned char> png;
+    OIIO::Filesystem::IOVecOutput memory(png);
+    std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create("png");
+    if (!out || !out->set_ioproxy(&memory)) throw std::runtime_error("cannot encode a PNG: " + OIIO::geterror());
+    WriteWith(*out, "frame.png", spec, rgba.data(), "frame.png");
+    return png;
 }
 
 }  // namespace hostapp

@@ -1,6 +1,7 @@
 #include "app/project/JsonRead.h"
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include "app/project/ProjectError.h"
 
 namespace hostapp {
@@ -82,6 +83,16 @@ std::string FormatNumber(double value)
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", value);
     return text;
+}
+
+double ShortestValue(float value)
+{
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (std::strtof(text, nullptr) == value) break;
+    }
+    return std::strtod(text, nullptr);
 }
 
 }  // namespace hostapp

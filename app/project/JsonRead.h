@@ -30,5 +30,7 @@ void RejectUnknownKeys(const nlohmann::json& object, const JsonPlace& place, std
 std::string Describe(const nlohmann::json& value);
 // A number as a person writes it: 100, 0.5, -30000.
 std::string FormatNumber(double value);
+// The double whose shortest text is the float's shortest text, so 0.1f prints as 0.1, not 0.100000001.
+double ShortestValue(float value);
 
 }  // namespace hostapp

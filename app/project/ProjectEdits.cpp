@@ -105,6 +105,25 @@ ExpressionEntry SplitEntry(const nlohmann::json& value, const JsonPlace& place)
     return ExpressionEntry{{}, value, place};
 }
 
+// The keys with value at seconds: the key within half a frame of it takes the value, or a new key
+// goes in at its place in time.
+nlohmann::json WithKeyAt(const nlohmann::json& own, double seconds, double halfFrame, const nlohmann::json& value)
+{
+    nlohmann::json keyed = own;
+    nlohmann::json& keys = keyed["keys"];
+    size_t at = 0;
+    while (at < keys.size() && keys[at].is_array() && !keys[at].empty() && keys[at][0].is_number() &&
+           keys[at][0].get<double>() < seconds - halfFrame)
+        ++at;
+    const bool same = at < keys.size() && keys[at].is_array() && keys[at].size() >= 2 && keys[at][0].is_number() &&
+                      keys[at][0].get<double>() <= seconds + halfFrame;
+    if (same)
+        keys[at][1] = value;
+    else
+        keys.insert(keys.begin() + (std::ptrdiff_t)at, nlohmann::json::array({seconds, value}));
+    return keyed;
+}
+
 }  // namespace
 
 std::string PropertyName(const ProjectSession& session, const PropertyRef& property)
@@ -171,6 +190,26 @@ void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, 
     entry.expression.enabled = enabled;
     ReplacePropertyEntry(session, property, ExpressionEntryJson(entry.expression, entry.own));
     session.changes.push_back(PropertyName(session, property) + ": expression " + (enabled ? "enabled" : "disabled"));
+}
+
+nlohmann::json ParamEntry(const ProjectSession& session, int param)
+{
+    JsonPlace place;
+    return PropertyEntry(session, PropertyRef{param, -1, TRANSFORM_POSITION}, place);
+}
+
+void SetParamValueAt(ProjectSession& session, int param, double seconds, const nlohmann::json& value)
+{
+    const PropertyRef ref{param, -1, TRANSFORM_POSITION};
+    JsonPlace place;
+    ExpressionEntry entry = SplitEntry(PropertyEntry(session, ref, place), place);
+    const bool keyed = entry.own.is_object() && entry.own.contains("keys") && entry.own["keys"].is_array();
+    const double halfFrame = 0.5 * (double)session.time.timeStep / (double)session.time.timeScale;
+    const nlohmann::json own = keyed ? WithKeyAt(entry.own, seconds, halfFrame, value) : value;
+    ReplacePropertyEntry(session, ref, ExpressionEntryJson(entry.expression, own));
+    if (session.effect.defs[(size_t)param].param_type == PF_Param_ARBITRARY_DATA) RemakeRecordHandles(session, param);
+    session.changes.push_back(PropertyName(session, ref) + " set to " + Describe(value) +
+                              (keyed ? " at " + FormatNumber(seconds) + " s" : ""));
 }
 
 }  // namespace hostapp

@@ -38,4 +38,15 @@ void SetExpression(ProjectSession& session, const PropertyRef& property, const s
 // Switches an existing expression on or off.
 void SetExpressionEnabled(ProjectSession& session, const PropertyRef& property, bool enabled);
 
+// The parameter's entry as the project writes it: a value, {"keys": ...}, an expression entry, or
+// null where the project leaves it at its default.
+nlohmann::json ParamEntry(const ProjectSession& session, int param);
+
+// A parameter's value at a time, as a host's Effect Controls set it: on an animated parameter the
+// key within half a frame of the time takes the value (keeping its time and easing) or a new key
+// is added there; otherwise the value replaces the constant. An expression stays as it was.
+// value is written as a project writes it; one the parameter cannot hold throws ProjectError and
+// changes nothing.
+void SetParamValueAt(ProjectSession& session, int param, double seconds, const nlohmann::json& value);
+
 }  // namespace hostapp

@@ -79,6 +79,17 @@ void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle)
     }
 }
 
+void RemakeRecordHandles(ProjectSession& session, PF_ParamIndex index)
+{
+    auto found = session.recordHandles.find(index);
+    if (found != session.recordHandles.end()) {
+        for (PF_ArbitraryH handle : found->second)
+            if (handle) DisposeRecordQuietly(session.host, index, handle);
+        session.recordHandles.erase(found);
+    }
+    MakeRecordHandles(session, index);
+}
+
 const ParamTrack* FindTrack(const ProjectSession& session, PF_ParamIndex index)
 {
     for (const ParamTrack& track : session.tracks)

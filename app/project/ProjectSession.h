@@ -45,6 +45,9 @@ struct ProjectSession {
 // ledger, which reports it. For destructors, which must not throw.
 void DisposeRecordQuietly(Host& host, PF_ParamIndex index, PF_ArbitraryH handle) noexcept;
 
+// Remakes the record handles of an arbitrary-data parameter from its track, after the track changed.
+void RemakeRecordHandles(ProjectSession& session, PF_ParamIndex index);
+
 // The track of a parameter, or null when it keeps its default.
 const ParamTrack* FindTrack(const ProjectSession& session, PF_ParamIndex index);
 

@@ -1,4 +1,5 @@
 #include "app/project/RecordJson.h"
+#include <algorithm>
 #include <cstring>
 #include "params/Records.h"
 
@@ -88,6 +89,25 @@ std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace
     RequireObject(value, place);
     if (flatDefault.size() == sizeof(GradientRecord)) return GradientFromJson(value, place, flatDefault);
     return CurveFromJson(value, place, flatDefault);
+}
+
+nlohmann::json RecordToJson(const std::vector<uint8_t>& flat)
+{
+    if (flat.size() == sizeof(GradientRecord)) {
+        const GradientRecord g = FromBytes<GradientRecord>(flat);
+        nlohmann::json stops = nlohmann::json::array();
+        for (int i = 0; i < std::clamp(g.count, 0, GRADIENT_MAX_STOPS); ++i) {
+            const GradientStop& s = g.stops[i];
+            stops.push_back({ShortestValue(s.position), ShortestValue(s.red), ShortestValue(s.green), ShortestValue(s.blue)});
+        }
+        const int selected = g.selected >= 0 && g.selected < (int)stops.size() ? g.selected : -1;
+        return {{"stops", stops}, {"selected", selected}};
+    }
+    const CurveRecord c = FromBytes<CurveRecord>(flat);
+    nlohmann::json points = nlohmann::json::array();
+    for (int i = 0; i < std::clamp(c.count, 0, CURVE_MAX_POINTS); ++i)
+        points.push_back({ShortestValue(c.x[i]), ShortestValue(c.y[i])});
+    return {{"points", points}};
 }
 
 }  // namespace hostapp

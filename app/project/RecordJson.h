@@ -13,4 +13,7 @@ namespace hostapp {
 std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace& place,
                                     const std::vector<uint8_t>& flatDefault);
 
+// A record's stored form as a project writes it: the inverse of RecordFromJson.
+nlohmann::json RecordToJson(const std::vector<uint8_t>& flat);
+
 }  // namespace hostapp
