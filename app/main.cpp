@@ -3,6 +3,7 @@
 #include "app/cli/ParticlesCommand.h"
 #include "app/info/InfoCommand.h"
 #include "app/output/RenderCommand.h"
+#include "app/panel/UiCommand.h"
 #include "app/press/PressCommand.h"
 #include "app/preview/PreviewCommand.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     hostapp::AddPressCommand(app);
     hostapp::AddPreviewCommand(app);
     hostapp::AddRenderCommand(app);
+    hostapp::AddUiCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

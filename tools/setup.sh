@@ -5,6 +5,7 @@ packages=(g++ cmake ninja-build pkg-config libgomp1 googletest libgtest-dev libb
           libcli11-dev nlohmann-json3-dev libelf-dev libopenimageio-dev
           libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev spirv-tools
           duktape-dev ffmpeg libcpp-httplib-dev chromium chromium-driver python3-selenium
+          libcairo2-dev fonts-dejavu-core
           slurmctld slurmd slurm-client munge parallel)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #include "app/project/ProjectEdits.h"
 #include <algorithm>
+#include <cmath>
 #include "app/project/NullLayer.h"
 #include "app/project/ProjectError.h"
+#include "app/project/RecordJson.h"
 
 namespace hostapp {
 
@@ -210,6 +212,21 @@ void SetParamValueAt(ProjectSession& session, int param, double seconds, const n
     if (session.effect.defs[(size_t)param].param_type == PF_Param_ARBITRARY_DATA) RemakeRecordHandles(session, param);
     session.changes.push_back(PropertyName(session, ref) + " set to " + Describe(value) +
                               (keyed ? " at " + FormatNumber(seconds) + " s" : ""));
+}
+
+void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat)
+{
+    SetParamValueAt(session, index, seconds, RecordToJson(flat));
+    // The JSON form leaves out what a record keeps past its count; the key at that time (the
+    // nearest) holds the record whole, as the effect left it.
+    for (ParamTrack& track : session.tracks) {
+        if (track.index != index || track.keys.empty()) continue;
+        auto nearest = std::min_element(track.keys.begin(), track.keys.end(), [&](const ParamKey& a, const ParamKey& b) {
+            return std::fabs(a.seconds - seconds) < std::fabs(b.seconds - seconds);
+        });
+        nearest->record = flat;
+        RemakeRecordHandles(session, index);
+    }
 }
 
 }  // namespace hostapp

@@ -49,4 +49,8 @@ nlohmann::json ParamEntry(const ProjectSession& session, int param);
 // changes nothing.
 void SetParamValueAt(ProjectSession& session, int param, double seconds, const nlohmann::json& value);
 
+// A curve or gradient parameter's value at a time, from its stored form, as SetParamValueAt sets
+// it; the key keeps the stored form whole, with what it holds past its count.
+void SetRecordValue(ProjectSession& session, int index, double seconds, const std::vector<uint8_t>& flat);
+
 }  // namespace hostapp

@@ -1,5 +1,7 @@
 #include "app/project/RecordJson.h"
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "params/Records.h"
 
@@ -91,14 +93,21 @@ std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace
     return CurveFromJson(value, place, flatDefault);
 }
 
-nlohmann::json RecordToJson(const std::vector<uint8_t>& flat)
+double JsonFloat(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return std::strtod(text, nullptr);
+}
+
+nlohmann::json RecordToJson(const std::vector<uint8_t>& flat, double (*number)(float))
 {
     if (flat.size() == sizeof(GradientRecord)) {
         const GradientRecord g = FromBytes<GradientRecord>(flat);
         nlohmann::json stops = nlohmann::json::array();
         for (int i = 0; i < std::clamp(g.count, 0, GRADIENT_MAX_STOPS); ++i) {
             const GradientStop& s = g.stops[i];
-            stops.push_back({ShortestValue(s.position), ShortestValue(s.red), ShortestValue(s.green), ShortestValue(s.blue)});
+            stops.push_back({number(s.position), number(s.red), number(s.green), number(s.blue)});
         }
         const int selected = g.selected >= 0 && g.selected < (int)stops.size() ? g.selected : -1;
         return {{"stops", stops}, {"selected", selected}};
@@ -106,7 +115,7 @@ nlohmann::json RecordToJson(const std::vector<uint8_t>& flat)
     const CurveRecord c = FromBytes<CurveRecord>(flat);
     nlohmann::json points = nlohmann::json::array();
     for (int i = 0; i < std::clamp(c.count, 0, CURVE_MAX_POINTS); ++i)
-        points.push_back({ShortestValue(c.x[i]), ShortestValue(c.y[i])});
+        points.push_back({number(c.x[i]), number(c.y[i])});
     return {{"points", points}};
 }
 

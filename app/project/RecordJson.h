@@ -14,6 +14,11 @@ std::vector<uint8_t> RecordFromJson(const nlohmann::json& value, const JsonPlace
                                     const std::vector<uint8_t>& flatDefault);
 
 // A record's stored form as a project writes it: the inverse of RecordFromJson.
-nlohmann::json RecordToJson(const std::vector<uint8_t>& flat);
+// number writes each float: ShortestValue for a project, JsonFloat where nine digits are asked for.
+nlohmann::json RecordToJson(const std::vector<uint8_t>& flat, double (*number)(float) = ShortestValue);
+
+// A single-precision value as the double its nine-significant-digit text reads as, so that JSON
+// prints those nine digits; reading them back gives the same float.
+double JsonFloat(float value);
 
 }  // namespace hostapp
