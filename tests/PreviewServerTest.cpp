@@ -278,4 +278,43 @@ TEST(PreviewServer, NewerFrameRequestDropsAnOlderOneStillWaiting)
     EXPECT_EQ(newerFrame, "2");
 }
 
+TEST(PreviewServer, ControlsAreDrawnByTheEffectAndItsEventsEditTheValue)
+{
+    ServedProject served;
+    const PF_ParamDef& gradient = served.preview.session->effect.defs[(size_t)FindParam(served.preview.session->effect, "Color Gradient")];
+    auto drawn = served.client->Get("/api/control?param=Color%20Gradient&frame=0&viewer=tab");
+    ASSERT_TRUE(drawn && drawn->status == 200) << (drawn ? drawn->body : "no answer");
+    EXPECT_EQ(Pixels(drawn->body).size(), (size_t)gradient.ui_width * (size_t)gradient.ui_height * 4);
+
+    auto event = [&](const std::string& type, int x, int y, const std::string& more = "", int status = 200) {
+        return served.Post("/api/control", R"({"param": "Color Gradient", "frame": 0, "viewer": "tab", "type": ")" + type +
+                                               R"(", "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + more + "}",
+                           status);
+    };
+    const int barY = 14;
+    const int middle = 4 + (gradient.ui_width - 8) / 2;
+    EXPECT_EQ(event("cursor", middle, barY)["cursor"], "crosshair");
+    EXPECT_TRUE(event("click", middle, barY)["changed"]) << "a click on the bar adds a stop";
+    event("drag", middle + 20, barY);
+    event("release", middle + 20, barY);
+    const int index = FindParam(served.preview.session->effect, "Color Gradient");
+    nlohmann::json stops = Value(served.Get("/api/state?frame=0"), index)["value"]["stops"];
+    ASSERT_EQ(stops.size(), 3u);
+    EXPECT_GT(stops[1][0].get<double>(), 0.5) << "the drag moved the new stop";
+
+    // A double click on a stop opens the picker; the browser's answer comes with the same click again.
+    const int stopX = 4 + (int)std::lround((gradient.ui_width - 8) * stops[1][0].get<double>());
+    const nlohmann::json asked = event("click", stopX, barY, R"(, "clicks": 2)");
+    EXPECT_FALSE(asked["picker"]["answered"]);
+    EXPECT_TRUE(event("click", stopX, barY, R"(, "clicks": 2, "color": [0, 0.5, 1])")["picker"]["answered"]);
+    stops = Value(served.Get("/api/state?frame=0"), index)["value"]["stops"];
+    EXPECT_EQ(stops[1], nlohmann::json::array({stops[1][0], 0, 0.5, 1}));
+    EXPECT_TRUE(served.Get("/api/version")["dirty"]);
+
+    EXPECT_NE(event("wiggle", 0, 0, "", 400)["error"].get<std::string>().find("\"type\""), std::string::npos);
+    EXPECT_NE(event("click", 0, 0, R"(, "color": [2, 0, 0])", 400)["error"].get<std::string>().find("\"color\""), std::string::npos);
+    EXPECT_EQ(served.Get("/api/control?param=Transform&frame=0&viewer=tab", 400)["error"],
+              "parameter \"Transform\" has no control area of its own");
+}
+
 }  // namespace

@@ -154,17 +154,21 @@ void WriteImageAtomically(const std::string& path, const OIIO::ImageSpec& spec, 
     WriteFileAtomically(path, [&](const std::string& temporary) { WriteWith(*out, temporary, fileSpec, pixels, path); });
 }
 
-std::vector<unsigned char> EncodePng8(const PF_LayerDef& world)
+std::vector<unsigned char> EncodePng(const std::vector<uint8_t>& rgba, int width, int height)
 {
-    OIIO::ImageSpec spec(world.width, world.height, 4, OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec spec(width, height, 4, OIIO::TypeDesc::UINT8);
     spec.attribute("oiio:UnassociatedAlpha", 1);
-    const std::vector<uint8_t> rgba = WorldToRgba8(world);
     std::vector<unsigned char> png;
     OIIO::Filesystem::IOVecOutput memory(png);
     std::unique_ptr<OIIO::ImageOutput> out = OIIO::ImageOutput::create("png");
     if (!out || !out->set_ioproxy(&memory)) throw std::runtime_error("cannot encode a PNG: " + OIIO::geterror());
-    WriteWith(*out, "frame.png", spec, rgba.data(), "frame.png");
+    WriteWith(*out, "picture.png", spec, rgba.data(), "picture.png");
     return png;
+}
+
+std::vector<unsigned char> EncodePng8(const PF_LayerDef& world)
+{
+    return EncodePng(WorldToRgba8(world), world.width, world.height);
 }
 
 }  // namespace hostapp

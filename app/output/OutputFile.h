@@ -31,6 +31,8 @@ std::vector<uint16_t> WorldToRgba16(const PF_LayerDef& world, int depth);
 // Writes the world (alpha, red, green, blue at the given depth) as RGBA. 16-bit host values
 // v (0..32768) become round(v x 65535 / 32768); EXR gets its colour multiplied by alpha.
 void WriteOutputFile(const std::string& path, const PF_LayerDef& world, int depth);
+// Straight RGBA pixels, 8 bits a channel, rows top to bottom, as the bytes of a PNG file.
+std::vector<unsigned char> EncodePng(const std::vector<uint8_t>& rgba, int width, int height);
 // The 8-bit world as the bytes of a PNG file, the same pixels WriteOutputFile writes at depth 8.
 std::vector<unsigned char> EncodePng8(const PF_LayerDef& world);
 // Writes pixels laid out as the image description gives them to a temporary name in the same folder and

@@ -187,6 +187,23 @@ void AddRoutes(PreviewServer& server)
             SendJson(res, 200, nlohmann::json{{"saved", preview.session->project.file}, {"version", preview.version}, {"dirty", false}});
         });
     });
+    http.Get("/api/control", [&](const httplib::Request& req, httplib::Response& res) {
+        Answer(res, [&] {
+            std::lock_guard<std::mutex> hold(server.sessionLock);
+            const A_long frame = RequireFrame(preview, QueryValue(req, "frame"));
+            const std::vector<unsigned char> png =
+                DrawPreviewControl(preview, req.get_param_value("viewer"), QueryValue(req, "param"), frame);
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(reinterpret_cast<const char*>(png.data()), png.size(), "image/png");
+        });
+    });
+    http.Post("/api/control", [&](const httplib::Request& req, httplib::Response& res) {
+        Answer(res, [&] {
+            const nlohmann::json body = RequireBody(req);
+            std::lock_guard<std::mutex> hold(server.sessionLock);
+            SendJson(res, 200, SendPreviewControlEvent(preview, body));
+        });
+    });
     http.Get(R"(/project/(.+))", [&](const httplib::Request& req, httplib::Response& res) {
         SendProjectFile(server, req.matches[1].str(), res);
     });

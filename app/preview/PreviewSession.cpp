@@ -1,5 +1,8 @@
 #include "app/preview/PreviewSession.h"
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <optional>
 #include "app/expressions/ProjectExpressions.h"
 #include "app/hosting/ArbValues.h"
 #include "app/info/PluginInfo.h"
@@ -138,6 +141,61 @@ void Changed(PreviewSession& preview)
     preview.dirty = true;
 }
 
+ControlPanel& PanelFor(PreviewSession& preview, const std::string& viewer, A_long frame)
+{
+    std::unique_ptr<ControlPanel>& panel = preview.panels[viewer];
+    const double seconds = SecondsOfFrame(*preview.session, frame);
+    if (!panel) panel = std::make_unique<ControlPanel>(*preview.session, seconds);
+    panel->seconds = seconds;
+    return *panel;
+}
+
+PF_ParamIndex RequireControl(PreviewSession& preview, const nlohmann::json& name)
+{
+    const int index = RequireParamToEdit(*preview.session, name);
+    const PF_ParamDef& def = preview.session->effect.defs[(size_t)index];
+    if (!(def.ui_flags & PF_PUI_CONTROL) || def.ui_width <= 0 || def.ui_height <= 0)
+        throw PreviewError(400, "parameter " + Describe(name) + " has no control area of its own");
+    return index;
+}
+
+ControlEventType RequireEventType(const nlohmann::json& type)
+{
+    const std::pair<const char*, ControlEventType> types[] = {{"click", ControlEventType::CLICK},
+                                                              {"drag", ControlEventType::DRAG},
+                                                              {"release", ControlEventType::RELEASE},
+                                                              {"cursor", ControlEventType::CURSOR}};
+    for (const auto& [name, value] : types)
+        if (type == name) return value;
+    throw PreviewError(400, "\"type\": expected \"click\", \"drag\", \"release\" or \"cursor\", got " + Describe(type));
+}
+
+int RequireCoordinate(const nlohmann::json& request, const char* name)
+{
+    const nlohmann::json value = request.value(name, nlohmann::json(0));
+    if (!value.is_number()) throw PreviewError(400, std::string("\"") + name + "\": expected a number, got " + Describe(value));
+    return (int)std::lround(value.get<double>());
+}
+
+std::optional<PickedColor> PickAnswer(const nlohmann::json& request)
+{
+    if (!request.contains("color")) return std::nullopt;
+    const nlohmann::json& color = request["color"];
+    PickedColor picked{};
+    const bool valid = color.is_array() && color.size() == 3 &&
+                       std::all_of(color.begin(), color.end(), [](const nlohmann::json& c) { return c.is_number() && c >= 0 && c <= 1; });
+    if (!valid) throw PreviewError(400, "\"color\": expected [red, green, blue], each from 0 to 1, got " + Describe(color));
+    for (size_t c = 0; c < 3; ++c) picked[c] = color[c].get<float>();
+    return picked;
+}
+
+const char* CursorName(PF_CursorType cursor)
+{
+    if (cursor == PF_Cursor_CROSSHAIRS) return "crosshair";
+    if (cursor == PF_Cursor_FINGER_POINTER) return "pointer";
+    return "default";
+}
+
 }  // namespace
 
 PreviewSession::PreviewSession(const std::string& projectPath, const std::string& pluginPath)
@@ -171,6 +229,7 @@ PreviewSession::~PreviewSession()
 void ClosePreview(PreviewSession& preview)
 {
     if (!preview.session) return;
+    preview.panels.clear();
     preview.session.reset();
     ShutDownPlugin(preview.host);
 }
@@ -263,6 +322,47 @@ std::vector<std::string> PressPreviewButton(PreviewSession& preview, const nlohm
         if (session.changes.size() > before) Changed(preview);  // edits made before the failure stay
         throw;
     }
+}
+
+std::vector<unsigned char> DrawPreviewControl(PreviewSession& preview, const std::string& viewer, const nlohmann::json& name,
+                                              A_long frame)
+{
+    const PF_ParamIndex index = RequireControl(preview, name);
+    const RgbaImage image = DrawControlArea(PanelFor(preview, viewer, frame), index, 1);
+    return EncodePng(image.pixels, image.width, image.height);
+}
+
+nlohmann::json SendPreviewControlEvent(PreviewSession& preview, const nlohmann::json& request)
+{
+    const char* form = "{\"param\": name, \"frame\": n, \"viewer\": id, \"type\": t, \"x\": h, \"y\": v}";
+    ControlEvent event;
+    event.index = RequireControl(preview, RequireMember(request, "param", form));
+    const A_long frame = RequireFrame(preview, RequireMember(request, "frame", form));
+    const nlohmann::json& viewer = RequireMember(request, "viewer", form);
+    if (!viewer.is_string()) throw PreviewError(400, "\"viewer\": expected the tab's name, got " + Describe(viewer));
+    event.type = RequireEventType(RequireMember(request, "type", form));
+    event.x = RequireCoordinate(request, "x");
+    event.y = RequireCoordinate(request, "y");
+    event.clicks = std::clamp(RequireCoordinate(request, "clicks"), 1, 3);
+    event.ctrl = request.value("ctrl", false) == true;
+    event.pickAnswer = PickAnswer(request);
+    ControlEventResult result;
+    try {
+        result = SendControlEvent(PanelFor(preview, viewer.get<std::string>(), frame), event);
+    } catch (const ProjectError& error) {
+        throw PreviewError(422, error.what());
+    }
+    if (result.err != PF_Err_NONE)
+        throw PreviewError(500, "the effect answered the " + Describe(request["type"]) + " with error " + std::to_string(result.err) +
+                                    (result.message.empty() ? "" : ": " + result.message));
+    if (result.changed) Changed(preview);
+    nlohmann::json answer{{"changed", result.changed}, {"handled", result.handled}, {"version", preview.version}, {"dirty", preview.dirty}};
+    if (result.cursor) answer["cursor"] = CursorName(*result.cursor);
+    if (result.picker)
+        answer["picker"] = {{"title", result.picker->title},
+                            {"sample", {result.picker->sample[0], result.picker->sample[1], result.picker->sample[2]}},
+                            {"answered", result.picker->answer.has_value()}};
+    return answer;
 }
 
 void SavePreview(PreviewSession& preview)

@@ -2,12 +2,14 @@
 // to it, whether the project changed since it was loaded or saved, and a version that every change
 // moves on, so each tab sees when another changed something. Callers serialise access.
 #pragma once
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
 #include "app/hosting/Host.h"
+#include "app/panel/ControlPanel.h"
 #include "app/project/ProjectSession.h"
 
 namespace hostapp {
@@ -29,6 +31,8 @@ struct PreviewSession {
     Host host;
     std::unique_ptr<ProjectSession> session;
     nlohmann::ordered_json paramTable;  // the definitions the plug-in gave, as `morvix info` lists them
+    // Each viewer's (tab's) view of the effect's own controls, with the drag its last click started.
+    std::map<std::string, std::unique_ptr<ControlPanel>> panels;
     long version = 1;
     bool dirty = false;
 };
@@ -59,6 +63,17 @@ std::string EditPreviewParam(PreviewSession& preview, const nlohmann::json& requ
 
 // {"button": name}: presses the button through the entry point; returns the edits it made.
 std::vector<std::string> PressPreviewButton(PreviewSession& preview, const nlohmann::json& request);
+
+// The control area of the curve or gradient parameter named name at the frame, drawn by the
+// effect, as a PNG. Throws PreviewError.
+std::vector<unsigned char> DrawPreviewControl(PreviewSession& preview, const std::string& viewer, const nlohmann::json& name,
+                                              A_long frame);
+
+// {"param": name, "frame": n, "viewer": id, "type": "click" | "drag" | "release" | "cursor", "x": h,
+// "y": v (from the area's top-left), "clicks": n, "ctrl": bool, "color": [r, g, b]}: one mouse event
+// through the effect's event handler; "color" answers a colour picker the event opens. Returns
+// whether the value changed, the cursor the effect asked for and the picker it opened.
+nlohmann::json SendPreviewControlEvent(PreviewSession& preview, const nlohmann::json& request);
 
 // Writes the project over its file, whole or not at all.
 void SavePreview(PreviewSession& preview);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The preview page in a real browser: headless Chromium opens `morvix preview` of a copy of a
-project, drags "Transform", and checks that the viewer's picture changes and that "Save" writes
-the change into the project file. With --screenshot the page is photographed at the end."""
+project, drags "Transform", clicks the gradient bar drawn by the effect to add a stop, and checks
+that the viewer's picture changes and that "Save" writes both changes into the project file. With
+--screenshot the page is photographed at the end."""
 import argparse
 import json
 import re
@@ -10,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 from pathlib import Path
 
 from selenium import webdriver
@@ -59,6 +61,29 @@ def wait_for_new_picture(driver, after, timeout=60):
     return int(driver.find_element(By.ID, "viewer").get_attribute("data-shown"))
 
 
+def gradient_stops(address):
+    """The stops of "Color Gradient" at frame 0, as the server holds them."""
+    def fetch(path):
+        with urllib.request.urlopen(address + path) as answer:
+            return json.loads(answer.read())
+    index = next(p["index"] for p in fetch("api/params") if p["key"] == "Color Gradient")
+    return next(v["value"]["stops"] for v in fetch("api/state?frame=0")["values"] if v["index"] == index)
+
+
+def click_gradient_bar(driver, where):
+    """Clicks the gradient's bar `where` (0 to 1) of the way along; returns when the effect answered
+    and its control was drawn again."""
+    picture = driver.find_element(By.CSS_SELECTOR, 'img[data-param="Color Gradient"]')
+    drawn = int(picture.get_attribute("data-drawn"))
+    width, height = picture.size["width"], picture.size["height"]
+    # The bar runs from 4 pixels in on either side and is 20 pixels high from 4 pixels down.
+    x = 4 + where * (width - 8) - width / 2
+    y = 14 - height / 2
+    ActionChains(driver).move_to_element_with_offset(picture, int(x), int(y)).click().perform()
+    WebDriverWait(driver, 60).until(lambda d: d.execute_script("return !app.controlBusy && app.controlEvents.length === 0")
+                                    and int(picture.get_attribute("data-drawn")) > drawn)
+
+
 def run(morvix, project, screenshot):
     folder = Path(tempfile.mkdtemp(prefix="morvix_browser_"))
     try:
@@ -85,12 +110,18 @@ def run(morvix, project, screenshot):
                 By.CSS_SELECTOR, '.row[data-param="Transform"] input[type=number]').get_attribute("value"))
             assert driver.find_element(By.ID, "dirty").get_attribute("class") == "shown", "the page shows no unsaved change"
 
+            stops = len(gradient_stops(address))
+            click_gradient_bar(driver, 0.37)
+            assert len(gradient_stops(address)) == stops + 1, "the click on the gradient bar added no stop"
+
             driver.find_element(By.ID, "save").click()
             WebDriverWait(driver, 30).until(lambda d: d.find_element(By.ID, "status").text.startswith("saved"))
             saved = json.loads(project_file.read_text())
             keys = saved["effect"]["params"]["Transform"]["keys"]
             assert keys[0][0] == 0 and abs(keys[0][1] - transform) < 1e-6, f"the saved key is {keys[0]}, not {transform}"
             assert keys[-1] == [3, 100], f"the last key changed: {keys[-1]}"
+            saved_stops = saved["effect"]["params"]["Color Gradient"]["stops"]
+            assert len(saved_stops) == stops + 1, f"the saved gradient has {len(saved_stops)} stops, not {stops + 1}"
             if screenshot:
                 driver.save_screenshot(str(screenshot))
         finally:
