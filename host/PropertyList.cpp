@@ -102,5 +102,11 @@ constexpr PropertyListBytes BuildPropertyList()
 
 }  // namespace
 
-__attribute__((section(PF_PIPL_SECTION_NAME), used)) constexpr PropertyListBytes PROPERTY_LIST = BuildPropertyList();
+// AddressSanitizer pads instrumented globals with guard bytes, which would grow the section.
+#if defined(__clang__)
+#define MORVIX_UNPADDED __attribute__((no_sanitize("address")))
+#else
+#define MORVIX_UNPADDED
+#endif
+MORVIX_UNPADDED __attribute__((section(PF_PIPL_SECTION_NAME), used)) constexpr PropertyListBytes PROPERTY_LIST = BuildPropertyList();
 static_assert(sizeof(PROPERTY_LIST) == PROPERTY_LIST_SIZE);

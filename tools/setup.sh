@@ -6,6 +6,7 @@ packages=(g++ cmake ninja-build pkg-config libgomp1 googletest libgtest-dev libb
           libvulkan-dev mesa-vulkan-drivers libshaderc-dev glslang-dev spirv-tools
           duktape-dev ffmpeg libcpp-httplib-dev chromium chromium-driver python3-selenium
           libcairo2-dev fonts-dejavu-core
+          clang libomp-dev libclang-rt-14-dev
           slurmctld slurmd slurm-client munge parallel)
 missing=()
 for p in "${packages[@]}"; do

@@ -27,6 +27,14 @@ constexpr A_long HOST_APPL_ID = PF_FourCC("MrvH");
 // hands back no handle (a call without one then does nothing).
 enum class CallFault { NONE, FAIL, YIELD_NOTHING };
 
+// One checkout_param call, as the effect asked for it.
+struct CheckoutRequest {
+    PF_ParamIndex index = 0;
+    A_long whatTime = 0;
+    A_long timeStep = 0;
+    A_u_long timeScale = 0;
+};
+
 // Services the host can refuse or spoil, one switch per fallback or failure the effect handles.
 struct HostFaults {
     std::set<std::string> withheldSuites;   // by name, every version
@@ -39,18 +47,11 @@ struct HostFaults {
     bool refuseCheckout = false;            // checkout_param fails ...
     PF_Err checkoutError = PF_Err_BAD_CALLBACK_PARAM;  // ... with this error
     bool checkoutWithoutPixels = false;     // checkout_param hands a layer whose data is null
+    // checkout_param refuses (with checkoutError) each checkout this answers true for.
+    std::function<bool(const CheckoutRequest& request)> refuseCheckoutOf;
     // Project-suite calls to spoil, by the call's name ("AEGP_CreateNullInComp") and what it acts
     // on: a layer's or stream's name, a parameter's index, or "" where there is nothing to name.
     std::function<CallFault(const std::string& call, const std::string& subject)> callFault;
-};
-
-
-// One checkout_param call, as the effect asked for it.
-struct CheckoutRequest {
-    PF_ParamIndex index = 0;
-    A_long whatTime = 0;
-    A_long timeStep = 0;
-    A_u_long timeScale = 0;
 };
 
 // Fills param for a checkout (param starts as the host's definition of that index); a non-zero

@@ -70,9 +70,9 @@ PF_Err CheckoutParam(PF_ProgPtr effectRef, PF_ParamIndex index, A_long whatTime,
     LockedHost host = HostFromRef(effectRef);
     if (!host || !param) return PF_Err_BAD_CALLBACK_PARAM;
     if (index < 0 || index >= static_cast<PF_ParamIndex>(host->params.size())) return PF_Err_INVALID_INDEX;
-    if (host->faults.refuseCheckout) return host->faults.checkoutError;
-
     CheckoutRequest request{index, whatTime, timeStep, timeScale};
+    if (host->faults.refuseCheckout || (host->faults.refuseCheckoutOf && host->faults.refuseCheckoutOf(request)))
+        return host->faults.checkoutError;
     *param = host->params[index];
     bool viaHook = false;
     const CheckoutHook* threadHook = ThreadCheckoutHook();

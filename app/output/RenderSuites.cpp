@@ -28,6 +28,7 @@ PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format)
 {
     LockedHost host = LockCurrentHost();
     if (!host || !world || !format) return PF_Err_BAD_CALLBACK_PARAM;
+    if (auto answer = FaultAnswer(*host, "PF_GetPixelFormat")) return *answer ? PF_Err_BAD_CALLBACK_PARAM : PF_Err_NONE;
     *format = RenderState(*host).pixelFormat;
     return PF_Err_NONE;
 }
@@ -35,7 +36,9 @@ PF_Err GetPixelFormat(const PF_EffectWorld* world, PF_PixelFormat* format)
 // The effect layer starts at composition time 0, so its times are composition times.
 A_Err ConvertEffectToCompTime(PF_ProgPtr effectRef, A_long whatTime, A_u_long timeScale, A_Time* compTime)
 {
-    if (!HostOf(effectRef) || !compTime) return A_Err_PARAMETER;
+    LockedHost host = HostOf(effectRef);
+    if (!host || !compTime) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*host, "AEGP_ConvertEffectToCompTime")) return *answer;
     *compTime = A_Time{whatTime, timeScale};
     return A_Err_NONE;
 }
@@ -44,6 +47,7 @@ A_Err GetEffectCamera(PF_ProgPtr effectRef, const A_Time* compTime, AEGP_LayerH*
 {
     LockedHost host = HostOf(effectRef);
     if (!host || !compTime || !cameraLayer) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*host, "AEGP_GetEffectCamera", "", cameraLayer)) return *answer;
     *cameraLayer = CameraLayerHandle(*host);
     return A_Err_NONE;
 }
@@ -53,6 +57,7 @@ A_Err GetEffectCameraMatrix(PF_ProgPtr effectRef, const A_Time* compTime, A_Matr
 {
     LockedHost host = HostOf(effectRef);
     if (!host || !compTime || !matrix || !distance || !planeWidth || !planeHeight) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*host, "AEGP_GetEffectCameraMatrix")) return *answer;
     RenderHostState& state = RenderState(*host);
     if (!state.camera) return A_Err_GENERIC;
     CameraState camera = CameraAt(*state.camera, Seconds(*compTime));
@@ -97,6 +102,7 @@ A_Err GetNewLayerStream(AEGP_PluginID, AEGP_LayerH layer, AEGP_LayerStream which
     if (!layer) return A_Err_PARAMETER;
     std::optional<HostStream> found;
     if (layer == CameraLayerHandle(*host)) {
+        if (auto answer = FaultAnswer(*host, "AEGP_GetNewLayerStream", "camera", stream)) return *answer;
         found = CameraStream(*RenderState(*host).camera, which);
     } else {
         if (auto answer = FaultAnswer(*host, "AEGP_GetNewLayerStream", LayerNameOf(*host, layer), stream)) return *answer;
@@ -125,6 +131,7 @@ A_Err GetNewStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_LTimeMode, c
     if (!host || !time || !value) return A_Err_PARAMETER;
     const HostStream* hostStream = FindHostStream(*host, stream);
     if (!hostStream) return A_Err_PARAMETER;
+    if (auto answer = FaultAnswer(*host, "AEGP_GetNewStreamValue", hostStream->description)) return *answer;
     value->streamH = stream;
     try {
         value->val = hostStream->value(*time);

@@ -14,11 +14,12 @@ nlohmann::json ParseFile(const std::string& path)
     if (!in) throw ProjectError(path, "", "cannot open the project file");
     try {
         return nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& bad) {
-        // The parser's message carries the line and column.
+    } catch (const nlohmann::json::exception& bad) {
+        // The parser's message carries the line and column (or the number that does not fit)
+        // after the library's own tag.
         std::string what = bad.what();
-        const size_t cut = what.find("parse error");
-        throw ProjectError(path, "", "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut)));
+        const size_t cut = what.find("] ");
+        throw ProjectError(path, "", "not valid JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2)));
     }
 }
 
