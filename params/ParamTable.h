@@ -54,7 +54,7 @@ struct ParamRow {
 
 constexpr int PARAM_DECLARED_COUNT = PARAM_COUNT - 1;
 
-extern const std::array<ParamRow, PARAM_DECLARED_COUNT> PARAM_TABLE;
+#include "params/ParamRows.h"
 
 // The host's definition of one row, value equal to default; arbitrary data carries defaultRecord.
 PF_ParamDef MakeParamDef(const ParamRow& row, PF_Handle defaultRecord);

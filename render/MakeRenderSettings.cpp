@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include "params/DefaultRecords.h"
 #include "params/ParamTable.h"
 #include "params/RecordHandles.h"
@@ -25,9 +26,9 @@ int32_t TimeTypeFromChoice(int32_t choice) { return choice <= 1 ? choice : choic
 
 // The record held by an arbitrary-data parameter, or the new record of its kind when there is no
 // handle or the host cannot lock it. A handle shorter than the record is read only as far as it reaches.
-void CopyRecord(PF_InData* in_data, const ParamRow& row, const PF_ParamDef& param, void* field)
+void CopyRecord(PF_InData* in_data, A_long refcon, const PF_ParamDef& param, void* field)
 {
-    const RecordKind kind = RecordKindOfRefcon(RefconPointer(row.refcon));
+    const RecordKind kind = RecordKindOfRefcon(RefconPointer(refcon));
     if (ReadHandleBytes(in_data, param.u.arb_d.value, field, RecordSize(kind))) return;
     if (kind.gradient)
         *static_cast<GradientRecord*>(field) = DefaultGradient();
@@ -41,23 +42,32 @@ void Store(void* field, T value)
     std::memcpy(field, &value, sizeof value);
 }
 
-// One parameter's value, converted as its row says, into its field. Slider values arrive as
-// double and are narrowed after the scaling.
-void ReadParam(PF_InData* in_data, const ParamRow& row, const PF_ParamDef& param, void* field)
+// Row I's value, converted as the row says, into its field; the unit and the field are
+// constants, so each row compiles to its own read. Slider values arrive as double and are
+// narrowed after the scaling.
+template <size_t I>
+void ReadRow(PF_InData* in_data, PF_ParamDef* params[], char* fields)
 {
-    switch (row.unit) {
-    case RenderUnit::NONE: return;
-    case RenderUnit::AS_IS: return Store(field, (float)param.u.fs_d.value);
-    case RenderUnit::HUNDREDTHS: return Store(field, (float)(param.u.fs_d.value * 0.01));
-    case RenderUnit::WHOLE_NUMBER: return Store(field, WholeNumber(param.u.fs_d.value));
-    case RenderUnit::DEGREES: return Store(field, (float)param.u.ad.value * FIXED_ANGLE_TO_DEGREES);
-    case RenderUnit::RADIANS: return Store(field, (float)param.u.ad.value * FIXED_ANGLE_TO_RADIANS);
-    case RenderUnit::CHOICE: return Store(field, (int32_t)param.u.pd.value);
-    case RenderUnit::SHAPE_CODE: return Store(field, (int32_t)param.u.pd.value + 1);
-    case RenderUnit::TIME_TYPE_CODE: return Store(field, TimeTypeFromChoice(param.u.pd.value));
-    case RenderUnit::CHECKBOX: return Store(field, param.u.bd.value != 0);
-    case RenderUnit::RECORD: return CopyRecord(in_data, row, param, field);
-    }
+    constexpr ParamRow row = PARAM_TABLE[I];
+    if constexpr (row.unit == RenderUnit::NONE) return;
+    const PF_ParamDef& param = *params[row.index];
+    void* field = fields + row.field;
+    if constexpr (row.unit == RenderUnit::AS_IS) Store(field, (float)param.u.fs_d.value);
+    if constexpr (row.unit == RenderUnit::HUNDREDTHS) Store(field, (float)(param.u.fs_d.value * 0.01));
+    if constexpr (row.unit == RenderUnit::WHOLE_NUMBER) Store(field, WholeNumber(param.u.fs_d.value));
+    if constexpr (row.unit == RenderUnit::DEGREES) Store(field, (float)param.u.ad.value * FIXED_ANGLE_TO_DEGREES);
+    if constexpr (row.unit == RenderUnit::RADIANS) Store(field, (float)param.u.ad.value * FIXED_ANGLE_TO_RADIANS);
+    if constexpr (row.unit == RenderUnit::CHOICE) Store(field, (int32_t)param.u.pd.value);
+    if constexpr (row.unit == RenderUnit::SHAPE_CODE) Store(field, (int32_t)param.u.pd.value + 1);
+    if constexpr (row.unit == RenderUnit::TIME_TYPE_CODE) Store(field, TimeTypeFromChoice(param.u.pd.value));
+    if constexpr (row.unit == RenderUnit::CHECKBOX) Store(field, param.u.bd.value != 0);
+    if constexpr (row.unit == RenderUnit::RECORD) CopyRecord(in_data, row.refcon, param, field);
+}
+
+template <size_t... I>
+void ReadRows(PF_InData* in_data, PF_ParamDef* params[], char* fields, std::index_sequence<I...>)
+{
+    (ReadRow<I>(in_data, params, fields), ...);
 }
 
 float DownsampleFactor(const PF_RationalScale& scale)
@@ -78,9 +88,7 @@ void MakeRenderSettings(PF_ParamDef* params[], const PF_LayerDef* output, PF_InD
 {
     RenderSettings& s = *settings;
     std::memset(&s, 0, sizeof(s));
-    char* fields = reinterpret_cast<char*>(&s);
-    for (const ParamRow& row : PARAM_TABLE)
-        if (row.unit != RenderUnit::NONE) ReadParam(in_data, row, *params[row.index], fields + row.field);
+    ReadRows(in_data, params, reinterpret_cast<char*>(&s), std::make_index_sequence<PARAM_TABLE.size()>());
 
     s.timeSeconds = in_data->time_scale > 0 ? (float)in_data->current_time / (float)in_data->time_scale : 0.0f;
     s.framesPerSecond = in_data->time_scale >= 1 && in_data->time_step >= 1
