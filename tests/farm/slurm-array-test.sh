@@ -79,7 +79,8 @@ sinfo -h -o %T | grep -q idle
 
 # The shot through the farm: three tasks of ten frames, then the movie.
 export MORVIX=$morvix PROJECT=$source_dir/examples/farm/shot.json OUT=$work/out FIRST=0 LAST=29
-bash "$source_dir/examples/farm/slurm-submit.sh" 3
+# Each task asks for no more cores than this node has, or Slurm would hold it pending for ever.
+CPUS_PER_TASK=$(( cpus < 4 ? cpus : 4 )) bash "$source_dir/examples/farm/slurm-submit.sh" 3
 for _ in $(seq 600); do [ -z "$(squeue -h)" ] && break; sleep 0.5; done
 [ -z "$(squeue -h)" ]
 
