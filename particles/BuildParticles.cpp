@@ -10,7 +10,7 @@
 #include "particles/PlanePlacement.h"
 #include "particles/RandomDirection.h"
 #include "particles/WeightTable.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 

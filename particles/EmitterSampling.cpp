@@ -4,7 +4,7 @@
 #include <new>
 #include "params/ParamIndex.h"
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "particles/SolidEndpointComposite.h"
 #include <cmath>
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 

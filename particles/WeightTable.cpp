@@ -4,7 +4,7 @@
 #include <cmath>
 #include "params/RenderSettings.h"
 #include "particles/Hash.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 

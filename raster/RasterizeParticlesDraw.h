@@ -14,7 +14,7 @@
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 

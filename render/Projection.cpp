@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 #include "params/Angles.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 

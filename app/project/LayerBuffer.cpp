@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace hostapp {
 

@@ -6,7 +6,7 @@
 #include "raster/PixelTraits.h"
 #include "raster/gpu/GpuDispatch.h"
 #include "raster/gpu/TileLists.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 

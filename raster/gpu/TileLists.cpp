@@ -4,7 +4,7 @@
 #include <cmath>
 #include "raster/Coverage.h"
 #include "raster/gpu/GpuRecords.h"
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 namespace {
 
