@@ -1,3 +1,7 @@
+// The processor rasterizer's one algorithm, made for each pixel depth by the files
+// RasterizeParticles8.cpp, RasterizeParticles16.cpp and RasterizeParticlesFloat.cpp, which
+// compile apart.
+#pragma once
 #include "raster/RasterizeParticles.h"
 #include <algorithm>
 #include <climits>
@@ -222,10 +226,3 @@ void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& pa
         DrawShapes<Traits, decltype(shape)::value>(output, particles, settings.roundCap, settings.transferMode);
     });
 }
-
-template void RasterizeParticles<Pixel8Traits>(PF_LayerDef&, const std::vector<DrawParticle>&, const RenderSettings&,
-                                               const std::vector<PF_LayerDef>&);
-template void RasterizeParticles<Pixel16Traits>(PF_LayerDef&, const std::vector<DrawParticle>&,
-                                                const RenderSettings&, const std::vector<PF_LayerDef>&);
-template void RasterizeParticles<PixelFloatTraits>(PF_LayerDef&, const std::vector<DrawParticle>&,
-                                                   const RenderSettings&, const std::vector<PF_LayerDef>&);
