@@ -1,7 +1,6 @@
 // The particle build: sample the layers, then one independent step per particle index.
 #include "particles/BuildParticles.h"
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
 #include "particles/Hash.h"
@@ -9,6 +8,7 @@
 #include "particles/PlanePlacement.h"
 #include "particles/RandomDirection.h"
 #include "particles/WeightTable.h"
+#include "params/ParallelFor.h"
 #include "params/Workers.h"
 
 namespace {
@@ -147,31 +147,25 @@ void BuildParticlesFromLists(std::vector<ParticleState>& particles, const Render
     const BuildInputs inputs{settings, frame, lists, tables[0], tables[1], placementA, placementB};
     ParticleState* records = particles.data();
     const int32_t count = frame.count;
-    // An exception may not leave a parallel loop: a failed trail allocation is noted and raised after it.
-    std::atomic<bool> outOfMemory{false};
     // Batches go to workers as they come free: trails make some particles dearer than others and a
     // worker may be held up. A batch deals all its samples first, so that the picks' scattered reads
     // into the long lists overlap rather than stall one particle at a time; each record still
     // depends only on its index.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(WorkersFor(count, GRAIN_BUILT_PARTICLES))
-    for (int32_t first = 0; first < count; first += DEAL_BATCH) {
-        const int32_t batch = std::min(DEAL_BATCH, count - first);
-        Dealt dealt[DEAL_BATCH];
-        for (int32_t k = 0; k < batch; ++k) {
-            dealt[k] = Deal(inputs, (uint32_t)(first + k));
-            __builtin_prefetch(dealt[k].primary);
-            __builtin_prefetch(dealt[k].target);
-        }
-        for (int32_t k = 0; k < batch; ++k) {
-            try {
-                BuildOne(inputs, dealt[k], records[first + k]);
-            } catch (const std::bad_alloc&) {
-                outOfMemory.store(true, std::memory_order_relaxed);
+    const int32_t batches = (count + DEAL_BATCH - 1) / DEAL_BATCH;
+    try {
+        ParallelFor(batches, WorkersFor(count, GRAIN_BUILT_PARTICLES), 1, [&](int64_t b) {
+            const int32_t first = (int32_t)b * DEAL_BATCH;
+            const int32_t batch = std::min(DEAL_BATCH, count - first);
+            Dealt dealt[DEAL_BATCH];
+            for (int32_t k = 0; k < batch; ++k) {
+                dealt[k] = Deal(inputs, (uint32_t)(first + k));
+                __builtin_prefetch(dealt[k].primary);
+                __builtin_prefetch(dealt[k].target);
             }
-        }
-    }
-    if (outOfMemory.load()) {
+            for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
+        });
+    } catch (const std::bad_alloc&) {
         particles.clear();
-        throw std::bad_alloc();
+        throw;
     }
 }

@@ -2,6 +2,7 @@
 #include "particles/EmitterSampling.h"
 #include <new>
 #include "params/ParamIndex.h"
+#include "params/ParallelFor.h"
 #include "params/Workers.h"
 #include "particles/LayerCheckout.h"
 #include "raster/PixelTraits.h"
@@ -29,27 +30,25 @@ void AppendVisible(const LayerView& layer, float offX, float offY, float dsx, fl
     if ((size_t)width * (size_t)height > samples.max_size() - samples.size()) throw std::bad_alloc();
     std::vector<size_t> rowStart((size_t)height + 1);
     const int workers = WorkersFor((int64_t)width * height, GRAIN_PIXELS);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(workers)
-    for (int32_t row = 0; row < height; ++row) {
+    ParallelFor(height, workers, ROWS_PER_PIECE, [&](int64_t row) {
         size_t visible = 0;
         for (int32_t column = 0; column < width; ++column)
-            visible += IsVisible<Traits>(PixelAddress<Traits>(layer, column, row));
+            visible += IsVisible<Traits>(PixelAddress<Traits>(layer, column, (int32_t)row));
         rowStart[(size_t)row + 1] = visible;
-    }
+    });
     rowStart[0] = samples.size();
     for (int32_t row = 0; row < height; ++row) rowStart[(size_t)row + 1] += rowStart[(size_t)row];
     samples.resize(rowStart[(size_t)height]);
     EmitterSample* out = samples.data();
-#pragma omp parallel for schedule(dynamic, 8) num_threads(workers)
-    for (int32_t row = 0; row < height; ++row) {
+    ParallelFor(height, workers, ROWS_PER_PIECE, [&](int64_t row) {
         EmitterSample* next = out + rowStart[(size_t)row];
         for (int32_t column = 0; column < width; ++column) {
-            const typename Traits::Channel* pixel = PixelAddress<Traits>(layer, column, row);
+            const typename Traits::Channel* pixel = PixelAddress<Traits>(layer, column, (int32_t)row);
             if (!IsVisible<Traits>(pixel)) continue;
             const PixelValue v = ReadPixel<Traits>(pixel);
             *next++ = EmitterSample{((float)column + offX) / dsx, ((float)row + offY) / dsy, v.r, v.g, v.b, v.a};
         }
-    }
+    });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "particles/SolidEndpointComposite.h"
 #include <cmath>
 #include "raster/PixelTraits.h"
+#include "params/ParallelFor.h"
 #include "params/Workers.h"
 
 namespace {
@@ -78,8 +79,9 @@ void CompositeUnder(PF_LayerDef& output, const LayerView& layer, const PlaneMapp
                     const PlaneBox& box, float opacity)
 {
     const int64_t pixels = (int64_t)(box.bottom - box.top + 1) * (box.right - box.left + 1);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor(pixels, GRAIN_DRAWN_PIXELS))
-    for (int32_t y = box.top; y <= box.bottom; ++y) CompositeRow<Traits>(output, layer, mapping.h, box, opacity, y);
+    ParallelFor(box.bottom - box.top + 1, WorkersFor(pixels, GRAIN_DRAWN_PIXELS), ROWS_PER_PIECE, [&](int64_t row) {
+        CompositeRow<Traits>(output, layer, mapping.h, box, opacity, box.top + (int32_t)row);
+    });
 }
 
 template void CompositeUnder<Pixel8Traits>(PF_LayerDef&, const LayerView&, const PlaneMapping&, const PlaneBox&,

@@ -1,8 +1,7 @@
 #include "render/Projection.h"
-#include <atomic>
 #include <cmath>
-#include <new>
 #include "params/Angles.h"
+#include "params/ParallelFor.h"
 #include "params/ScreenPoint.h"
 #include "params/Workers.h"
 
@@ -125,27 +124,21 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     const size_t runs = workers > 1 ? (size_t)workers * RUNS_PER_WORKER : 1;
     std::vector<std::vector<DrawParticle>> kept(runs);
     std::vector<size_t> start(runs + 1, 0);
-    // An exception may not leave a parallel region; an allocation failure is raised after the join.
-    std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
-    for (size_t r = 0; r < runs; ++r) {
-        try {
-            std::vector<DrawParticle>& list = kept[r];
-            list.reserve(n * (r + 1) / runs - n * r / runs);
-            for (size_t i = n * r / runs; i < n * (r + 1) / runs; ++i) {
-                list.emplace_back();
-                if (!ProjectParticle(v, settings, particles[i], &list.back())) list.pop_back();
-            }
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
+        std::vector<DrawParticle>& list = kept[(size_t)r];
+        const size_t first = n * (size_t)r / runs, end = n * ((size_t)r + 1) / runs;
+        list.reserve(end - first);
+        for (size_t i = first; i < end; ++i) {
+            list.emplace_back();
+            if (!ProjectParticle(v, settings, particles[i], &list.back())) list.pop_back();
         }
-    }
-    if (outOfMemory) throw std::bad_alloc();
+    });
     if (runs == 1) return std::move(kept[0]);
     for (size_t r = 0; r < runs; ++r) start[r + 1] = start[r] + kept[r].size();
     std::vector<DrawParticle> drawables(start[runs]);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
-    for (size_t r = 0; r < runs; ++r) std::move(kept[r].begin(), kept[r].end(), drawables.begin() + (ptrdiff_t)start[r]);
+    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
+        std::move(kept[(size_t)r].begin(), kept[(size_t)r].end(), drawables.begin() + (ptrdiff_t)start[(size_t)r]);
+    });
     return drawables;
 }
 

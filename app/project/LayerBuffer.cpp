@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include "params/ParallelFor.h"
 #include "params/Workers.h"
 
 namespace hostapp {
@@ -55,15 +56,14 @@ void ConvertPixels(LayerBuffer& buffer, const SourceImage& image, Downsample ds,
 {
     const PF_LayerDef& w = buffer.world;
     const std::vector<Channel> table = ConversionTable<Channel>(image, convert);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS))
-    for (int y = 0; y < w.height; ++y) {
+    ParallelFor(w.height, WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS), ROWS_PER_PIECE, [&](int64_t y) {
         Channel* row = reinterpret_cast<Channel*>(static_cast<char*>(w.data) + (size_t)y * (size_t)w.rowbytes);
         const float* src = &image.pixels[((size_t)y * (size_t)ds.y * (size_t)image.width) * 4];
         for (int x = 0; x < w.width; ++x) {
             const float* p = &src[(size_t)x * (size_t)ds.x * 4];
             for (int c = 0; c < 4; ++c) row[x * 4 + c] = table.empty() ? convert(p[c], image.white) : table[(size_t)p[c]];
         }
-    }
+    });
 }
 
 }  // namespace
