@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include "particles/EmitterSampling.h"
 #include "particles/Hash.h"
 #include "particles/Motion.h"
 #include "particles/PlanePlacement.h"
@@ -115,7 +114,23 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
                     PF_ParamDef* params[], PF_PixelFormat format)
 {
     EmitterLists lists{};
-    if (!SampleEmitters(settings, format, in_data, params, lists)) return;
+    SampleEmitters(settings, format, in_data, params, lists);
+    BuildParticlesFromLists(particles, settings, lists);
+}
+
+void BuildParticlesFromLayers(std::vector<ParticleState>& particles, const RenderSettings& settings,
+                              const EmitterLayers& layers)
+{
+    EmitterLists lists{};
+    SampleEmitterLayers(layers, settings, lists);
+    BuildParticlesFromLists(particles, settings, lists);
+}
+
+void BuildParticlesFromLists(std::vector<ParticleState>& particles, const RenderSettings& settings,
+                             const EmitterLists& lists)
+{
+    particles.clear();
+    if (!lists.hasA && !lists.hasB) return;
 
     const FrameValues frame = MakeFrameValues(settings);
     const PlanePlacement placementA = MakePlanePlacement(settings.planeA, settings);
@@ -123,7 +138,6 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     // Sized once, so that the workers below each write only their own record. The records are
     // zeroed on one thread while others form the running sums; the reserved storage holds them
     // all, so the resize allocates nothing and cannot throw there.
-    particles.clear();
     particles.reserve((size_t)frame.count);
     // A list that is not used is empty, and its table then picks nothing.
     const WeightSource sources[2] = {{&lists.a, settings.variationA, settings.variationABy},
