@@ -7,7 +7,8 @@
 #include "particles/BuildParticles.h"
 #include "particles/EmitterSampling.h"
 #include "particles/WeightTable.h"
-#include "tests/ParticlesFixture.h"
+#include "tests/TestLayer.h"
+#include "tests/TestSettings.h"
 
 // Heap accounting for the memory figure: every block carries its size in a header in front of it.
 static std::atomic<bool> g_countHeap{false};
@@ -68,8 +69,6 @@ constexpr int FRAME_WIDTH = 1920, FRAME_HEIGHT = 1080;
 struct BenchScene {
     TestLayer a{PF_PixelFormat_ARGB32, FRAME_WIDTH, FRAME_HEIGHT};
     TestLayer b{PF_PixelFormat_ARGB32, FRAME_WIDTH, FRAME_HEIGHT};
-    FakeHost host;
-    TestParams params;
     RenderSettings settings = DefaultTestSettings();
 
     BenchScene()
@@ -79,15 +78,14 @@ struct BenchScene {
                 a.Set(x, y, PixelValue{1.0f, (float)x / FRAME_WIDTH, (float)y / FRAME_HEIGHT, 0.3f});
                 b.Set(x, y, PixelValue{1.0f, 0.8f, (float)(FRAME_WIDTH - x) / FRAME_WIDTH, (float)y / FRAME_HEIGHT});
             }
-        host.layers[PARAM_SOURCE_LAYER] = &a.def;
-        host.layers[PARAM_TARGET_LAYER] = &b.def;
         settings.density = 200000;
         settings.transform = 0.5f;
         settings.variationA = 0.5f;
     }
+    EmitterLayers Layers() const { return EmitterLayers{a.View(), NO_LAYER, b.View()}; }
     void Build(std::vector<ParticleState>& particles)
     {
-        BuildParticles(particles, settings, &host.in_data, params.data(), PF_PixelFormat_ARGB32);
+        BuildParticlesFromLayers(particles, settings, Layers());
     }
 };
 
@@ -123,7 +121,7 @@ void BM_Sampling(benchmark::State& state)
     SetThreads(state);
     for (auto _ : state) {
         EmitterLists lists{};
-        SampleEmitters(scene.settings, PF_PixelFormat_ARGB32, &scene.host.in_data, scene.params.data(), lists);
+        SampleEmitterLayers(scene.Layers(), scene.settings, lists);
         const WeightSource sources[2] = {{&lists.a, scene.settings.variationA, scene.settings.variationABy},
                                          {&lists.b, scene.settings.variationB, scene.settings.variationBBy}};
         WeightTable tables[2];

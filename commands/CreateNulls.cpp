@@ -3,7 +3,7 @@
 #include <vector>
 #include "AEGP_SuiteHandler.h"
 #include "AE_PluginData.h"
-#include "host/Globals.h"
+#include "params/Globals.h"
 #include "params/ParamIndex.h"
 
 namespace {

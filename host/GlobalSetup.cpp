@@ -1,6 +1,6 @@
 #include "AE_PluginData.h"
 #include "host/Commands.h"
-#include "host/Globals.h"
+#include "params/Globals.h"
 #include "host/Identity.h"
 
 namespace {

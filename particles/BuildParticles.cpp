@@ -1,16 +1,15 @@
 // The particle build: sample the layers, then one independent step per particle index.
 #include "particles/BuildParticles.h"
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <new>
-#include "particles/EmitterSampling.h"
 #include "particles/Hash.h"
 #include "particles/Motion.h"
 #include "particles/PlanePlacement.h"
 #include "particles/RandomDirection.h"
 #include "particles/WeightTable.h"
-#include "render/Workers.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 
 namespace {
 
@@ -115,7 +114,23 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
                     PF_ParamDef* params[], PF_PixelFormat format)
 {
     EmitterLists lists{};
-    if (!SampleEmitters(settings, format, in_data, params, lists)) return;
+    SampleEmitters(settings, format, in_data, params, lists);
+    BuildParticlesFromLists(particles, settings, lists);
+}
+
+void BuildParticlesFromLayers(std::vector<ParticleState>& particles, const RenderSettings& settings,
+                              const EmitterLayers& layers)
+{
+    EmitterLists lists{};
+    SampleEmitterLayers(layers, settings, lists);
+    BuildParticlesFromLists(particles, settings, lists);
+}
+
+void BuildParticlesFromLists(std::vector<ParticleState>& particles, const RenderSettings& settings,
+                             const EmitterLists& lists)
+{
+    particles.clear();
+    if (!lists.hasA && !lists.hasB) return;
 
     const FrameValues frame = MakeFrameValues(settings);
     const PlanePlacement placementA = MakePlanePlacement(settings.planeA, settings);
@@ -123,7 +138,6 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     // Sized once, so that the workers below each write only their own record. The records are
     // zeroed on one thread while others form the running sums; the reserved storage holds them
     // all, so the resize allocates nothing and cannot throw there.
-    particles.clear();
     particles.reserve((size_t)frame.count);
     // A list that is not used is empty, and its table then picks nothing.
     const WeightSource sources[2] = {{&lists.a, settings.variationA, settings.variationABy},
@@ -133,31 +147,25 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
     const BuildInputs inputs{settings, frame, lists, tables[0], tables[1], placementA, placementB};
     ParticleState* records = particles.data();
     const int32_t count = frame.count;
-    // An exception may not leave a parallel loop: a failed trail allocation is noted and raised after it.
-    std::atomic<bool> outOfMemory{false};
     // Batches go to workers as they come free: trails make some particles dearer than others and a
     // worker may be held up. A batch deals all its samples first, so that the picks' scattered reads
     // into the long lists overlap rather than stall one particle at a time; each record still
     // depends only on its index.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(WorkersFor(count, GRAIN_BUILT_PARTICLES))
-    for (int32_t first = 0; first < count; first += DEAL_BATCH) {
-        const int32_t batch = std::min(DEAL_BATCH, count - first);
-        Dealt dealt[DEAL_BATCH];
-        for (int32_t k = 0; k < batch; ++k) {
-            dealt[k] = Deal(inputs, (uint32_t)(first + k));
-            __builtin_prefetch(dealt[k].primary);
-            __builtin_prefetch(dealt[k].target);
-        }
-        for (int32_t k = 0; k < batch; ++k) {
-            try {
-                BuildOne(inputs, dealt[k], records[first + k]);
-            } catch (const std::bad_alloc&) {
-                outOfMemory.store(true, std::memory_order_relaxed);
+    const int32_t batches = (count + DEAL_BATCH - 1) / DEAL_BATCH;
+    try {
+        ParallelFor(batches, WorkersFor(count, GRAIN_BUILT_PARTICLES), 1, [&](int64_t b) {
+            const int32_t first = (int32_t)b * DEAL_BATCH;
+            const int32_t batch = std::min(DEAL_BATCH, count - first);
+            Dealt dealt[DEAL_BATCH];
+            for (int32_t k = 0; k < batch; ++k) {
+                dealt[k] = Deal(inputs, (uint32_t)(first + k));
+                __builtin_prefetch(dealt[k].primary);
+                __builtin_prefetch(dealt[k].target);
             }
-        }
-    }
-    if (outOfMemory.load()) {
+            for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
+        });
+    } catch (const std::bad_alloc&) {
         particles.clear();
-        throw std::bad_alloc();
+        throw;
     }
 }

@@ -1,24 +1,16 @@
 // Emitter sampling: every visible pixel yields one sample, in scan order.
 #include "particles/EmitterSampling.h"
-#include <cstring>
 #include <new>
 #include "params/ParamIndex.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
+#include "particles/LayerCheckout.h"
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
 
 namespace {
 
 // Pixels with alpha above this are visible: they emit.
 constexpr float VISIBLE_ALPHA = 0.01f;
-
-// Checks a checked-out layer back in however the sampling scope is left.
-struct CheckinGuard {
-    PF_InData* in_data;
-    PF_ParamDef* param;
-    ~CheckinGuard() { PF_CHECKIN_PARAM(in_data, param); }
-};
-
-bool HasPixels(const PF_LayerDef& layer) { return layer.data != nullptr && layer.width >= 1 && layer.height >= 1; }
 
 template <typename Traits>
 bool IsVisible(const typename Traits::Channel* pixel)
@@ -30,7 +22,7 @@ bool IsVisible(const typename Traits::Channel* pixel)
 // the second writes them at slots worked out from the counts of the rows above, so the list
 // keeps scan order whatever the number of workers and no converted copy of the layer is kept.
 template <typename Traits>
-void AppendVisible(const PF_LayerDef& layer, float offX, float offY, float dsx, float dsy,
+void AppendVisible(const LayerView& layer, float offX, float offY, float dsx, float dsy,
                    EmitterSampleList& samples)
 {
     const int32_t width = layer.width, height = layer.height;
@@ -38,70 +30,70 @@ void AppendVisible(const PF_LayerDef& layer, float offX, float offY, float dsx, 
     if ((size_t)width * (size_t)height > samples.max_size() - samples.size()) throw std::bad_alloc();
     std::vector<size_t> rowStart((size_t)height + 1);
     const int workers = WorkersFor((int64_t)width * height, GRAIN_PIXELS);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(workers)
-    for (int32_t row = 0; row < height; ++row) {
+    ParallelFor(height, workers, ROWS_PER_PIECE, [&](int64_t row) {
         size_t visible = 0;
         for (int32_t column = 0; column < width; ++column)
-            visible += IsVisible<Traits>(PixelAddress<Traits>(layer, column, row));
+            visible += IsVisible<Traits>(PixelAddress<Traits>(layer, column, (int32_t)row));
         rowStart[(size_t)row + 1] = visible;
-    }
+    });
     rowStart[0] = samples.size();
     for (int32_t row = 0; row < height; ++row) rowStart[(size_t)row + 1] += rowStart[(size_t)row];
     samples.resize(rowStart[(size_t)height]);
     EmitterSample* out = samples.data();
-#pragma omp parallel for schedule(dynamic, 8) num_threads(workers)
-    for (int32_t row = 0; row < height; ++row) {
+    ParallelFor(height, workers, ROWS_PER_PIECE, [&](int64_t row) {
         EmitterSample* next = out + rowStart[(size_t)row];
         for (int32_t column = 0; column < width; ++column) {
-            const typename Traits::Channel* pixel = PixelAddress<Traits>(layer, column, row);
+            const typename Traits::Channel* pixel = PixelAddress<Traits>(layer, column, (int32_t)row);
             if (!IsVisible<Traits>(pixel)) continue;
             const PixelValue v = ReadPixel<Traits>(pixel);
             *next++ = EmitterSample{((float)column + offX) / dsx, ((float)row + offY) / dsy, v.r, v.g, v.b, v.a};
         }
-    }
+    });
 }
 
 }  // namespace
 
-void AppendVisiblePixels(const PF_LayerDef& layer, PF_PixelFormat format, float offX, float offY,
-                         const RenderSettings& settings, EmitterSampleList& samples)
+void AppendVisiblePixels(const LayerView& layer, float offX, float offY, const RenderSettings& settings,
+                         EmitterSampleList& samples)
 {
     if (!HasPixels(layer)) return;
     const float dsx = UsableDownsample(settings.downsampleX);
     const float dsy = UsableDownsample(settings.downsampleY);
-    DispatchPixelFormat(format, [&](auto traits) {
+    DispatchPixelFormat(layer.format, [&](auto traits) {
         AppendVisible<decltype(traits)>(layer, offX, offY, dsx, dsy, samples);
     });
 }
 
-bool SampleLayerParameter(PF_ParamIndex index, const RenderSettings& settings, PF_PixelFormat format,
-                          PF_InData* in_data, EmitterSampleList& samples)
+bool SampleCentredLayer(const LayerView& layer, const RenderSettings& settings, EmitterSampleList& samples)
 {
     samples.clear();
-    PF_ParamDef param;
-    std::memset(&param, 0, sizeof(param));
-    if (PF_CHECKOUT_PARAM(in_data, index, in_data->current_time, in_data->time_step, in_data->time_scale, &param) !=
-        PF_Err_NONE)
-        return false;
-    CheckinGuard checkin{in_data, &param};
-    const PF_LayerDef& layer = param.u.ld;
     if (!HasPixels(layer)) return false;
-    // Centred in the frame, whatever the layer's size.
     const float offX = ((float)settings.outputWidth - (float)layer.width) * 0.5f;
     const float offY = ((float)settings.outputHeight - (float)layer.height) * 0.5f;
-    AppendVisiblePixels(layer, format, offX, offY, settings, samples);
+    AppendVisiblePixels(layer, offX, offY, settings, samples);
     return !samples.empty();
+}
+
+bool SampleEmitterLayers(const EmitterLayers& layers, const RenderSettings& settings, EmitterLists& lists)
+{
+    lists.hasA = SampleCentredLayer(layers.a, settings, lists.a);
+    if (!lists.hasA) {
+        AppendVisiblePixels(layers.input, 0.0f, 0.0f, settings, lists.a);
+        lists.hasA = !lists.a.empty();
+    }
+    lists.hasB = SampleCentredLayer(layers.b, settings, lists.b);
+    return lists.hasA || lists.hasB;
 }
 
 bool SampleEmitters(const RenderSettings& settings, PF_PixelFormat format, PF_InData* in_data,
                     PF_ParamDef* params[], EmitterLists& lists)
 {
-    lists.hasA = SampleLayerParameter(PARAM_SOURCE_LAYER, settings, format, in_data, lists.a);
-    if (!lists.hasA && params != nullptr && params[PARAM_INPUT] != nullptr) {
-        // The effect's own layer arrives with the render call, already checked out, and is not centred.
-        AppendVisiblePixels(params[PARAM_INPUT]->u.ld, format, 0.0f, 0.0f, settings, lists.a);
-        lists.hasA = !lists.a.empty();
-    }
-    lists.hasB = SampleLayerParameter(PARAM_TARGET_LAYER, settings, format, in_data, lists.b);
-    return lists.hasA || lists.hasB;
+    const LayerCheckout a(in_data, PARAM_SOURCE_LAYER);
+    const LayerCheckout b(in_data, PARAM_TARGET_LAYER);
+    // The effect's own layer arrives with the render call, already checked out.
+    const PF_ParamDef* input = params != nullptr ? params[PARAM_INPUT] : nullptr;
+    const EmitterLayers layers{a.View(format),
+                               input ? ViewOfLayer(input->u.ld, format) : LayerView{nullptr, 0, 0, 0, format},
+                               b.View(format)};
+    return SampleEmitterLayers(layers, settings, lists);
 }

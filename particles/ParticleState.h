@@ -1,10 +1,7 @@
 // One particle of a frame in composition space, as the build leaves it.
 #pragma once
 #include <vector>
-
-struct Point3 {
-    float x, y, z;
-};
+#include "params/Points.h"
 
 typedef std::vector<Point3> TrailPoints;
 

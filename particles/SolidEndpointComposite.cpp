@@ -2,7 +2,8 @@
 #include "particles/SolidEndpointComposite.h"
 #include <cmath>
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ double SnapToWhole(double t)
 }
 
 template <typename Traits>
-PixelValue SampleBilinear(const PF_LayerDef& layer, double u, double v)
+PixelValue SampleBilinear(const LayerView& layer, double u, double v)
 {
     typedef typename Traits::Channel Channel;
     const int32_t x0 = (int32_t)std::floor(u);
@@ -57,7 +58,7 @@ PixelValue PutUnder(const PixelValue& src, float opacity, const PixelValue& dst)
 }
 
 template <typename Traits>
-void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h, const PlaneBox& box,
+void CompositeRow(PF_LayerDef& output, const LayerView& layer, const double* h, const PlaneBox& box,
                   float opacity, int32_t y)
 {
     for (int32_t x = box.left; x <= box.right; ++x) {
@@ -74,17 +75,18 @@ void CompositeRow(PF_LayerDef& output, const PF_LayerDef& layer, const double* h
 }  // namespace
 
 template <typename Traits>
-void CompositeUnder(PF_LayerDef& output, const PF_LayerDef& layer, const PlaneMapping& mapping,
+void CompositeUnder(PF_LayerDef& output, const LayerView& layer, const PlaneMapping& mapping,
                     const PlaneBox& box, float opacity)
 {
     const int64_t pixels = (int64_t)(box.bottom - box.top + 1) * (box.right - box.left + 1);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor(pixels, GRAIN_DRAWN_PIXELS))
-    for (int32_t y = box.top; y <= box.bottom; ++y) CompositeRow<Traits>(output, layer, mapping.h, box, opacity, y);
+    ParallelFor(box.bottom - box.top + 1, WorkersFor(pixels, GRAIN_DRAWN_PIXELS), ROWS_PER_PIECE, [&](int64_t row) {
+        CompositeRow<Traits>(output, layer, mapping.h, box, opacity, box.top + (int32_t)row);
+    });
 }
 
-template void CompositeUnder<Pixel8Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&, const PlaneBox&,
+template void CompositeUnder<Pixel8Traits>(PF_LayerDef&, const LayerView&, const PlaneMapping&, const PlaneBox&,
                                            float);
-template void CompositeUnder<Pixel16Traits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&,
-                                            const PlaneBox&, float);
-template void CompositeUnder<PixelFloatTraits>(PF_LayerDef&, const PF_LayerDef&, const PlaneMapping&,
+template void CompositeUnder<Pixel16Traits>(PF_LayerDef&, const LayerView&, const PlaneMapping&, const PlaneBox&,
+                                            float);
+template void CompositeUnder<PixelFloatTraits>(PF_LayerDef&, const LayerView&, const PlaneMapping&,
                                                const PlaneBox&, float);

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include "params/ParamIndex.h"
-#include "particles/PlanePlacement.h"
+#include "params/ScreenPoint.h"
+#include "particles/LayerCheckout.h"
 #include "particles/SolidEndpointComposite.h"
 #include "particles/SolidEndpointHomography.h"
 #include "raster/PixelTraits.h"
-#include "render/Projection.h"
 
 namespace {
 
@@ -16,20 +16,20 @@ constexpr float PLANE_MIN_FADE = 0.001f;
 constexpr float PLANE_MAX_FADE = 0.5f;
 constexpr float PLANE_MIN_OPACITY = 0.001f;
 
-struct PlaneOpacities {
-    float a, b;
-};
+}  // namespace
 
 // A fades out over the first fd of "Transform", B fades in over the last fd. B's ramp is
 // taken as (t - 1 + fd) / fd: t - 1 is exact, so at t = 1 it is fd / fd = 1 and the last
 // frame shows B fully opaque (t - (1 - fd) rounds to just below fd, which an 8-bit or
 // 16-bit output truncates to 254 / 32767).
-PlaneOpacities Opacities(const RenderSettings& settings)
+PlaneOpacities SolidPlaneOpacities(const RenderSettings& settings)
 {
     const float fd = std::min(settings.fade, PLANE_MAX_FADE);
     const float t = std::clamp(settings.transform, 0.0f, 1.0f);
     return PlaneOpacities{t < fd ? 1.0f - t / fd : 0.0f, t > 1.0f - fd ? (t - 1.0f + fd) / fd : 0.0f};
 }
+
+namespace {
 
 // The output pixels the projected corners span, clamped to the output; false when none.
 bool CornerBox(const double x[4], const double y[4], const PF_LayerDef& output, PlaneBox* box)
@@ -49,7 +49,7 @@ bool CornerBox(const double x[4], const double y[4], const PF_LayerDef& output, 
 
 // Places the layer's corners as the particles' end points are placed, projects them, and
 // solves the mapping from output pixels back to the layer.
-bool PlaneOnScreen(const PlanePlacement& placement, const PF_LayerDef& layer, const PF_LayerDef& output,
+bool PlaneOnScreen(const PlanePlacement& placement, const LayerView& layer, const PF_LayerDef& output,
                    const CameraView& camera, const RenderSettings& settings, PlaneMapping* mapping, PlaneBox* box)
 {
     const float wl = (float)layer.width;
@@ -73,33 +73,33 @@ bool PlaneOnScreen(const PlanePlacement& placement, const PF_LayerDef& layer, co
     return CornerBox(x, y, output, box);
 }
 
-void DrawPlane(const RenderSettings& settings, PF_InData* in_data, PF_LayerDef& output, PF_PixelFormat format,
-               const CameraView& camera, PF_ParamIndex layerParam, const PlanePlacement& placement, float opacity)
+}  // namespace
+
+void DrawSolidPlane(const RenderSettings& settings, PF_LayerDef& output, const CameraView& camera,
+                    const LayerView& layer, const PlanePlacement& placement, float opacity)
 {
-    if (!(opacity > PLANE_MIN_OPACITY)) return;
-    PF_ParamDef param{};
-    if (PF_CHECKOUT_PARAM(in_data, layerParam, in_data->current_time, in_data->time_step, in_data->time_scale,
-                          &param) != PF_Err_NONE)
-        return;
-    const PF_LayerDef& layer = param.u.ld;
     PlaneMapping mapping{};
     PlaneBox box{};
-    if (layer.data && PlaneOnScreen(placement, layer, output, camera, settings, &mapping, &box))
-        DispatchPixelFormat(format, [&](auto traits) {
+    if (layer.pixels && PlaneOnScreen(placement, layer, output, camera, settings, &mapping, &box))
+        DispatchPixelFormat(layer.format, [&](auto traits) {
             CompositeUnder<decltype(traits)>(output, layer, mapping, box, opacity);
         });
-    PF_CHECKIN_PARAM(in_data, &param);
 }
-
-}  // namespace
 
 void SolidEndpointPass(const RenderSettings& settings, PF_InData* in_data, PF_LayerDef* output,
                        PF_PixelFormat format, const CameraView& camera)
 {
     if (!settings.showSolid || !(settings.fade > PLANE_MIN_FADE)) return;
-    const PlaneOpacities opacity = Opacities(settings);
-    DrawPlane(settings, in_data, *output, format, camera, PARAM_SOURCE_LAYER,
-              MakePlanePlacement(settings.planeA, settings), opacity.a);
-    DrawPlane(settings, in_data, *output, format, camera, PARAM_TARGET_LAYER,
-              MakePlanePlacement(settings.planeB, settings), opacity.b);
+    const PlaneOpacities opacity = SolidPlaneOpacities(settings);
+    const struct {
+        PF_ParamIndex layer;
+        const PlaneSettings& placement;
+        float opacity;
+    } planes[] = {{PARAM_SOURCE_LAYER, settings.planeA, opacity.a}, {PARAM_TARGET_LAYER, settings.planeB, opacity.b}};
+    for (const auto& plane : planes) {
+        if (!(plane.opacity > PLANE_MIN_OPACITY)) continue;
+        const LayerCheckout layer(in_data, plane.layer);
+        DrawSolidPlane(settings, *output, camera, layer.View(format), MakePlanePlacement(plane.placement, settings),
+                       plane.opacity);
+    }
 }

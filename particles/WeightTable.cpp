@@ -2,13 +2,16 @@
 #include "particles/WeightTable.h"
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "params/RenderSettings.h"
 #include "particles/Hash.h"
-#include "render/Workers.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 
 namespace {
 
 constexpr float MIN_WEIGHT = 0.0001f;  // keeps every sample reachable
+constexpr size_t WEIGHTS_PER_PIECE = 8192;
 
 }  // namespace
 
@@ -68,31 +71,33 @@ void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t
         tables[k].runningSums.resize(count);
         tables[k].blockLast.resize((count + PICK_BLOCK - 1) / PICK_BLOCK);
     }
-    // One team for all lists: the weights are independent and shared out, then each running sum,
-    // which must go in its own list order, runs on a worker of its own alongside the others and
-    // alongside the caller's other serial work.
-    const int32_t jobs = meanwhile ? n + 1 : n;
+    // The weights of all lists are shared out in pieces; then each running sum, which must go in
+    // its own list order, runs on a worker of its own alongside the others and alongside the
+    // caller's other serial work.
+    std::vector<int64_t> firstPiece((size_t)n + 1, 0);
     int64_t samples = 0;
-    for (int32_t k = 0; k < n; ++k) samples += (int64_t)sources[k].samples->size();
-#pragma omp parallel num_threads(WorkersFor(samples, GRAIN_PIXELS))
-    {
-        for (int32_t k = 0; k < n; ++k) {
-            const WeightSource source = sources[k];
-            const EmitterSample* samples = source.samples->data();
-            float* sums = tables[k].runningSums.data();
-            const int64_t count = (int64_t)source.samples->size();
-#pragma omp for schedule(static) nowait
-            for (int64_t i = 0; i < count; ++i) sums[i] = SampleWeight(samples[i], source.variation, source.selector);
-        }
-#pragma omp barrier
-#pragma omp for schedule(static, 1)
-        for (int32_t k = 0; k < jobs; ++k) {
-            if (k < n)
-                Accumulate(tables[k]);
-            else
-                meanwhile();
-        }
+    for (int32_t k = 0; k < n; ++k) {
+        const int64_t count = (int64_t)sources[k].samples->size();
+        samples += count;
+        firstPiece[(size_t)k + 1] = firstPiece[(size_t)k] + (count + WEIGHTS_PER_PIECE - 1) / WEIGHTS_PER_PIECE;
     }
+    const int workers = WorkersFor(samples, GRAIN_PIXELS);
+    ParallelFor(firstPiece[(size_t)n], workers, 1, [&](int64_t piece) {
+        int32_t k = 0;
+        while (piece >= firstPiece[(size_t)k + 1]) ++k;
+        const WeightSource source = sources[k];
+        const EmitterSample* list = source.samples->data();
+        float* sums = tables[k].runningSums.data();
+        const size_t first = (size_t)(piece - firstPiece[(size_t)k]) * WEIGHTS_PER_PIECE;
+        const size_t end = std::min(first + WEIGHTS_PER_PIECE, source.samples->size());
+        for (size_t i = first; i < end; ++i) sums[i] = SampleWeight(list[i], source.variation, source.selector);
+    });
+    ParallelFor(meanwhile ? n + 1 : n, workers, 1, [&](int64_t k) {
+        if (k < n)
+            Accumulate(tables[k]);
+        else
+            meanwhile();
+    });
 }
 
 WeightTable BuildWeightTable(const EmitterSampleList& samples, float variation, int32_t selector)

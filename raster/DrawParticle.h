@@ -3,10 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-struct Point2 {
-    float x, y;
-};
+#include "params/Points.h"
 
 struct DrawParticle {
     float sx, sy;  // centre in output pixels

@@ -4,7 +4,7 @@
 #include <cmath>
 #include "AEGP_SuiteHandler.h"
 #include "AE_PluginData.h"
-#include "host/Globals.h"
+#include "params/Globals.h"
 #include "params/ParamIndex.h"
 
 namespace {

@@ -3,9 +3,11 @@
 #pragma once
 #include <cstdint>
 #include "AE_Effect.h"
+#include "params/LayerView.h"
 
 struct Pixel8Traits {
     typedef uint8_t Channel;
+    static constexpr PF_PixelFormat FORMAT = PF_PixelFormat_ARGB32;
     static constexpr float READ_SCALE = 0.003921569f;  // 1 / 255
     static constexpr float WRITE_SCALE = 255.0f;
     static float Read(Channel v) { return (float)v * READ_SCALE; }
@@ -19,6 +21,7 @@ struct Pixel8Traits {
 
 struct Pixel16Traits {
     typedef uint16_t Channel;
+    static constexpr PF_PixelFormat FORMAT = PF_PixelFormat_ARGB64;
     static constexpr float READ_SCALE = 3.0517578e-05f;  // 1 / 32768
     static constexpr float WRITE_SCALE = 32768.0f;
     static float Read(Channel v) { return (float)v * READ_SCALE; }
@@ -31,6 +34,7 @@ struct Pixel16Traits {
 
 struct PixelFloatTraits {
     typedef float Channel;
+    static constexpr PF_PixelFormat FORMAT = PF_PixelFormat_ARGB128;
     static float Read(Channel v) { return v; }
     static Channel Write(float v) { return v; }
 };
@@ -45,6 +49,13 @@ inline typename Traits::Channel* PixelAddress(const PF_LayerDef& world, int32_t 
 {
     return reinterpret_cast<typename Traits::Channel*>(static_cast<char*>(world.data) +
                                                        (intptr_t)y * world.rowbytes) + (intptr_t)x * 4;
+}
+
+template <typename Traits>
+inline const typename Traits::Channel* PixelAddress(const LayerView& layer, int32_t x, int32_t y)
+{
+    return reinterpret_cast<const typename Traits::Channel*>(static_cast<const char*>(layer.pixels) +
+                                                             (intptr_t)y * layer.rowbytes) + (intptr_t)x * 4;
 }
 
 template <typename Traits>

@@ -1,6 +1,6 @@
 #include "render/Camera.h"
 #include "AE_PluginData.h"
-#include "host/Globals.h"
+#include "params/Globals.h"
 #include "render/CameraMatrix.h"
 #include "render/OptionalSuite.h"
 

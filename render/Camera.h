@@ -2,8 +2,8 @@
 #pragma once
 #include "AE_Effect.h"
 #include "AE_GeneralPlug.h"
+#include "params/CameraView.h"
 #include "params/RenderSettings.h"
-#include "render/CameraView.h"
 
 // Without a usable camera (Premiere Pro, a missing suite or camera, a failed call) the
 // view reports none; nothing here fails the render.

@@ -1,87 +1,17 @@
 #include "render/Projection.h"
-#include <atomic>
 #include <cmath>
-#include <new>
 #include "params/Angles.h"
-#include "render/Workers.h"
+#include "params/ParallelFor.h"
+#include "params/ScreenPoint.h"
+#include "params/Workers.h"
 
 namespace {
 
-constexpr float PROJECTION_HALF_ANGLE = 0.008726647f;  // pi / 360: the tangent is of half the view angle
-constexpr float PROJECTION_MIN_VIEW_ANGLE = 0.5f;      // degrees; below this the view is orthographic
-constexpr float PROJECTION_NEAR_FLOOR = 0.05f;         // of the focal length: at most 20 times larger
-constexpr float PROJECTION_MIN_DEPTH = 0.1f;           // camera-space depth of the nearest drawn point
 constexpr float VISIBLE_MIN_SIZE = 0.1f;
 constexpr float VISIBLE_MIN_ALPHA = 0.001f;
 constexpr float ORIENT_MIN_LENGTH_SQ = 0.0001f;
 constexpr float ORIENT_FACING_LIMIT = 0.9999f;  // beyond this rotY is at +-90 degrees
 constexpr size_t RUNS_PER_WORKER = 4;            // runs of particles handed out as workers come free
-
-// What the projection needs of the camera or of the effect's own perspective, once per frame.
-struct Viewer {
-    const CameraView* camera;
-    float planeDistance;  // with a camera
-    float view[3][3];     // the view matrix's upper 3 x 3 part, single precision
-    float focal;          // without a camera; 0 for the orthographic view
-    float halfW, halfH;
-};
-
-Viewer MakeViewer(const CameraView& camera, const RenderSettings& settings)
-{
-    Viewer v{};
-    v.camera = &camera;
-    v.planeDistance = (float)camera.imagePlaneDistance;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c) v.view[r][c] = (float)camera.viewMatrix[r][c];
-    v.halfW = (float)settings.fullWidth * 0.5f;
-    v.halfH = (float)settings.fullHeight * 0.5f;
-    if (settings.viewAngle >= PROJECTION_MIN_VIEW_ANGLE) {
-        const int32_t longer = settings.fullWidth > settings.fullHeight ? settings.fullWidth : settings.fullHeight;
-        v.focal = (float)longer * 0.5f / std::tan(settings.viewAngle * PROJECTION_HALF_ANGLE);
-    }
-    return v;
-}
-
-// Points farther back shrink toward the centre, nearer ones grow up to the floor.
-float PerspectiveScale(const Viewer& v, float z)
-{
-    if (v.focal == 0.0f) return 1.0f;
-    return v.focal / std::fmax(v.focal + z, PROJECTION_NEAR_FLOOR * v.focal);
-}
-
-Point3 ToCamera(const CameraView& c, float x, float y, float z)
-{
-    const double(&m)[4][4] = c.viewMatrix;
-    return Point3{(float)(x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0]),
-                  (float)(x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1]),
-                  (float)(x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2])};
-}
-
-// A point on screen with its scale; depth is camera-space Z, or z without a camera.
-struct ScreenPoint {
-    float sx, sy, depth, scale;
-};
-
-ScreenPoint CameraPoint(const Viewer& v, Point3 c)
-{
-    const float s = v.planeDistance / c.z;
-    return ScreenPoint{s * c.x + v.camera->centerX, s * c.y + v.camera->centerY, c.z, s};
-}
-
-ScreenPoint OwnPoint(const Viewer& v, float x, float y, float z)
-{
-    const float s = PerspectiveScale(v, z);
-    return ScreenPoint{(x - v.halfW) * s + v.halfW, (y - v.halfH) * s + v.halfH, z, s};
-}
-
-// Trail points and plane corners near or behind the camera are held at the nearest depth.
-ScreenPoint ClampedPoint(const Viewer& v, float x, float y, float z)
-{
-    if (!v.camera->hasCamera) return OwnPoint(v, x, y, z);
-    Point3 c = ToCamera(*v.camera, x, y, z);
-    c.z = std::fmax(c.z, PROJECTION_MIN_DEPTH);
-    return CameraPoint(v, c);
-}
 
 // The particle's rotation expressed in the camera's frame, in degrees.
 void OrientInCamera(const Viewer& v, const ParticleState& p, DrawParticle* q)
@@ -194,27 +124,21 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     const size_t runs = workers > 1 ? (size_t)workers * RUNS_PER_WORKER : 1;
     std::vector<std::vector<DrawParticle>> kept(runs);
     std::vector<size_t> start(runs + 1, 0);
-    // An exception may not leave a parallel region; an allocation failure is raised after the join.
-    std::atomic<bool> outOfMemory{false};
-#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
-    for (size_t r = 0; r < runs; ++r) {
-        try {
-            std::vector<DrawParticle>& list = kept[r];
-            list.reserve(n * (r + 1) / runs - n * r / runs);
-            for (size_t i = n * r / runs; i < n * (r + 1) / runs; ++i) {
-                list.emplace_back();
-                if (!ProjectParticle(v, settings, particles[i], &list.back())) list.pop_back();
-            }
-        } catch (const std::bad_alloc&) {
-            outOfMemory = true;
+    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
+        std::vector<DrawParticle>& list = kept[(size_t)r];
+        const size_t first = n * (size_t)r / runs, end = n * ((size_t)r + 1) / runs;
+        list.reserve(end - first);
+        for (size_t i = first; i < end; ++i) {
+            list.emplace_back();
+            if (!ProjectParticle(v, settings, particles[i], &list.back())) list.pop_back();
         }
-    }
-    if (outOfMemory) throw std::bad_alloc();
+    });
     if (runs == 1) return std::move(kept[0]);
     for (size_t r = 0; r < runs; ++r) start[r + 1] = start[r] + kept[r].size();
     std::vector<DrawParticle> drawables(start[runs]);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
-    for (size_t r = 0; r < runs; ++r) std::move(kept[r].begin(), kept[r].end(), drawables.begin() + (ptrdiff_t)start[r]);
+    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
+        std::move(kept[(size_t)r].begin(), kept[(size_t)r].end(), drawables.begin() + (ptrdiff_t)start[(size_t)r]);
+    });
     return drawables;
 }
 
@@ -235,11 +159,4 @@ void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy)
             t.y *= dsy;
         }
     }
-}
-
-Point2 ProjectPoint(const Point3& point, const CameraView& camera, const RenderSettings& settings)
-{
-    const Viewer v = MakeViewer(camera, settings);
-    const ScreenPoint s = ClampedPoint(v, point.x, point.y, point.z);
-    return Point2{s.sx * UsableDownsample(settings.downsampleX), s.sy * UsableDownsample(settings.downsampleY)};
 }

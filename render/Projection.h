@@ -1,11 +1,11 @@
-// From composition space to screen space: the particles of a frame, the rescaling to a
-// downsampled output, and single points for the endpoint planes.
+// From composition space to screen space: the particles of a frame and the rescaling to a
+// downsampled output (params/ScreenPoint.h projects single points).
 #pragma once
 #include <vector>
+#include "params/CameraView.h"
 #include "params/RenderSettings.h"
 #include "particles/ParticleState.h"
 #include "raster/DrawParticle.h"
-#include "render/CameraView.h"
 
 // The visible particles in screen space, in particle order. Runs in parallel over the particles.
 std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& particles, const CameraView& camera,
@@ -15,5 +15,3 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
 // which a factor not above 0.001 also counts as.
 void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy);
 
-// A composition point in output pixels.
-Point2 ProjectPoint(const Point3& point, const CameraView& camera, const RenderSettings& settings);

@@ -5,7 +5,7 @@
 #include <vector>
 #include <string>
 #include "AE_PluginData.h"
-#include "host/Globals.h"
+#include "params/Globals.h"
 #include "render/Camera.h"
 
 // A minimal host side of the camera calls: one camera whose answers each test sets, and

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include "particles/EmitterSampling.h"
-#include "tests/ParticlesFixture.h"
+#include "tests/LayerHost.h"
+#include "tests/TestLayer.h"
+#include "tests/TestSettings.h"
+
+using namespace hostapp;
 
 namespace {
 
@@ -16,45 +20,35 @@ void ExpectSampleAt(const EmitterSample& s, float x, float y)
 
 TEST(EmitterSampling, OpaqueLayerInScanOrderAndCentred)
 {
-    FakeHost host;
     TestLayer layer(PF_PixelFormat_ARGB32, 100, 100);
     layer.Fill(OPAQUE_RED);
     layer.Set(1, 0, PixelValue{1.0f, 0.2f, 0.4f, 0.6f});
-    host.layers[PARAM_SOURCE_LAYER] = &layer.def;
     EmitterSampleList samples;
-    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, DefaultTestSettings(), PF_PixelFormat_ARGB32,
-                                     &host.in_data, samples));
+    ASSERT_TRUE(SampleCentredLayer(layer.View(), DefaultTestSettings(), samples));
     ASSERT_EQ(samples.size(), 10000u);
     ExpectSampleAt(samples[0], 910.0f, 490.0f);
     ExpectSampleAt(samples[1], 911.0f, 490.0f);
     ExpectSampleAt(samples[100], 910.0f, 491.0f);
-    EXPECT_EQ(host.checkoutTimes, std::vector<A_long>{45});
-    EXPECT_EQ(host.lastStep, 2);
-    EXPECT_EQ(host.lastScale, 60u);
     EXPECT_NEAR(samples[1].green, 0.4f, 0.004f);
     EXPECT_EQ(samples[0].red, 1.0f);
-    EXPECT_TRUE(host.Balanced());
 }
 
 TEST(EmitterSampling, AlphaThresholdAtEightBits)
 {
-    FakeHost host;
     TestLayer layer(PF_PixelFormat_ARGB32, 2, 1);
     layer.bytes[0] = 2;  // 2 / 255 is below 0.01
     layer.bytes[4] = 3;  // 3 / 255 is above
-    host.layers[PARAM_TARGET_LAYER] = &layer.def;
     RenderSettings s = DefaultTestSettings();
     s.outputWidth = 2;
     s.outputHeight = 1;
     EmitterSampleList samples;
-    ASSERT_TRUE(SampleLayerParameter(PARAM_TARGET_LAYER, s, PF_PixelFormat_ARGB32, &host.in_data, samples));
+    ASSERT_TRUE(SampleCentredLayer(layer.View(), s, samples));
     ASSERT_EQ(samples.size(), 1u);
     ExpectSampleAt(samples[0], 1.0f, 0.0f);
 }
 
 TEST(EmitterSampling, DeepPixelsConvertWithoutClamping)
 {
-    FakeHost host;
     TestLayer deep(PF_PixelFormat_ARGB64, 1, 1);
     uint16_t* p16 = reinterpret_cast<uint16_t*>(deep.bytes.data());
     p16[0] = 32768;
@@ -64,30 +58,25 @@ TEST(EmitterSampling, DeepPixelsConvertWithoutClamping)
     RenderSettings s = DefaultTestSettings();
     s.outputWidth = s.outputHeight = 1;
     EmitterSampleList samples;
-    host.layers[PARAM_SOURCE_LAYER] = &deep.def;
-    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, s, PF_PixelFormat_ARGB64, &host.in_data, samples));
+    ASSERT_TRUE(SampleCentredLayer(deep.View(), s, samples));
     EXPECT_EQ(samples[0].alpha, 1.0f);
     EXPECT_EQ(samples[0].red, 0.5f);
-    host.layers[PARAM_SOURCE_LAYER] = &wide.def;
-    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, s, PF_PixelFormat_ARGB128, &host.in_data, samples));
+    ASSERT_TRUE(SampleCentredLayer(wide.View(), s, samples));
     ASSERT_EQ(samples.size(), 1u);
     EXPECT_EQ(samples[0].red, 1.5f);
     EXPECT_EQ(samples[0].green, -0.25f);
-    EXPECT_TRUE(host.Balanced());
 }
 
 TEST(EmitterSampling, HalfResolutionGivesFullResolutionPositions)
 {
-    FakeHost host;
     TestLayer layer(PF_PixelFormat_ARGB32, 50, 50);
     layer.Fill(OPAQUE_RED);
-    host.layers[PARAM_SOURCE_LAYER] = &layer.def;
     RenderSettings s = DefaultTestSettings();
     s.outputWidth = 960;
     s.outputHeight = 540;
     s.downsampleX = s.downsampleY = 0.5f;
     EmitterSampleList samples;
-    ASSERT_TRUE(SampleLayerParameter(PARAM_SOURCE_LAYER, s, PF_PixelFormat_ARGB32, &host.in_data, samples));
+    ASSERT_TRUE(SampleCentredLayer(layer.View(), s, samples));
     ExpectSampleAt(samples[0], 910.0f, 490.0f);
     ExpectSampleAt(samples[51], 912.0f, 492.0f);
 }
@@ -109,45 +98,58 @@ TEST(EmitterSampling, SourceFallsBackToTheInputLayerUncentred)
     } cases[] = {{"no layer", nullptr, false}, {"refused", &target.def, true}, {"transparent", &empty.def, false},
                  {"no pixel data", &noPixels, false}};
     for (const auto& c : cases) {
-        FakeHost host;
+        LayerHost layers;
         TestParams params;
         params.defs[PARAM_INPUT].u.ld = input.def;
-        if (c.source) host.layers[PARAM_SOURCE_LAYER] = c.source;
-        if (c.refused) host.refused.insert(PARAM_SOURCE_LAYER);
-        host.layers[PARAM_TARGET_LAYER] = &target.def;
+        if (c.source) layers.layers[PARAM_SOURCE_LAYER] = *c.source;
+        if (c.refused) layers.refused.insert(PARAM_SOURCE_LAYER);
+        layers.layers[PARAM_TARGET_LAYER] = target.def;
         EmitterLists lists{};
-        ASSERT_TRUE(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &host.in_data, params.data(), lists))
-            << c.name;
+        {
+            CurrentHostScope scope(layers.host);
+            ASSERT_TRUE(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &layers.in_data, params.data(),
+                                       lists))
+                << c.name;
+        }
         EXPECT_TRUE(lists.hasA && lists.hasB) << c.name;
         ASSERT_EQ(lists.a.size(), 100u) << c.name;
         ExpectSampleAt(lists.a[0], 0.0f, 0.0f);
         ExpectSampleAt(lists.b[0], 958.0f, 538.0f);
-        EXPECT_TRUE(host.Balanced()) << c.name;
+        EXPECT_TRUE(layers.Balanced()) << c.name;
+        // Both layers at the render's own time.
+        ASSERT_EQ(layers.requests.size(), 2u) << c.name;
+        for (const CheckoutRequest& r : layers.requests) {
+            EXPECT_EQ(r.whatTime, 45);
+            EXPECT_EQ(r.timeStep, 2);
+            EXPECT_EQ(r.timeScale, 60u);
+        }
     }
 }
 
 TEST(EmitterSampling, NothingVisibleAnywhere)
 {
-    FakeHost host;
+    LayerHost layers;
     TestParams params;
     EmitterLists lists{};
-    EXPECT_FALSE(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &host.in_data, params.data(), lists));
+    CurrentHostScope scope(layers.host);
+    EXPECT_FALSE(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &layers.in_data, params.data(), lists));
     EXPECT_FALSE(lists.hasA || lists.hasB);
-    EXPECT_EQ(host.checkedOut.size(), 2u);
-    EXPECT_TRUE(host.Balanced());
+    EXPECT_EQ(layers.host.ledger.checkouts, 2);
+    EXPECT_TRUE(layers.Balanced());
 }
 
 TEST(EmitterSampling, ChecksInWhenTheListCannotBeMade)
 {
-    FakeHost host;
+    LayerHost layers;
     unsigned char pixel[4] = {255, 0, 0, 0};
     PF_LayerDef huge{};
     huge.data = pixel;
     huge.width = huge.height = 1 << 30;  // far more pixels than a list can hold
-    host.layers[PARAM_SOURCE_LAYER] = &huge;
-    EmitterSampleList samples;
-    EXPECT_THROW(SampleLayerParameter(PARAM_SOURCE_LAYER, DefaultTestSettings(), PF_PixelFormat_ARGB32,
-                                      &host.in_data, samples),
+    layers.layers[PARAM_SOURCE_LAYER] = huge;
+    TestParams params;
+    EmitterLists lists{};
+    CurrentHostScope scope(layers.host);
+    EXPECT_THROW(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &layers.in_data, params.data(), lists),
                  std::bad_alloc);
-    EXPECT_TRUE(host.Balanced());
+    EXPECT_TRUE(layers.Balanced());
 }

@@ -8,7 +8,7 @@
 #include "app/hosting/HostServices.h"
 #include "host/CommandGuard.h"
 #include "host/Commands.h"
-#include "host/Globals.h"
+#include "params/Globals.h"
 #include "host/Identity.h"
 #include "params/ParamIndex.h"
 #include "raster/gpu/GpuState.h"

@@ -1,7 +1,7 @@
 // While it lives, every parallel loop splits its work among all the workers it is given,
 // however small, so that tests of thread counts split their small scenes as frames are split.
 #pragma once
-#include "render/Workers.h"
+#include "params/Workers.h"
 
 struct FineGrain {
     FineGrain() : saved(g_grainDivisor) { g_grainDivisor = INT64_MAX; }

@@ -3,7 +3,7 @@
 #include "particles/Hash.h"
 #include "particles/Motion.h"
 #include "particles/ParticleLook.h"
-#include "tests/ParticlesFixture.h"
+#include "tests/TestSettings.h"
 
 namespace {
 

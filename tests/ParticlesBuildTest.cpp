@@ -5,23 +5,25 @@
 #include "particles/BuildParticles.h"
 #include "particles/FrameValues.h"
 #include "tests/FineGrain.h"
-#include "tests/ParticlesFixture.h"
+#include "tests/LayerHost.h"
+#include "tests/TestLayer.h"
+#include "tests/TestSettings.h"
 
 namespace {
 
 constexpr PF_PixelFormat FLOAT_PIXELS = PF_PixelFormat_ARGB128;
 
-// Layers A and B given to the host fixture; either may be left out.
+// Layers A and B of a build; either may be left out.
 struct Scene {
-    FakeHost host;
-    TestParams params;
+    const TestLayer* a = nullptr;
+    const TestLayer* b = nullptr;
     RenderSettings settings = DefaultTestSettings();
 
-    std::vector<ParticleState> Build()
+    std::vector<ParticleState> Build() const
     {
         std::vector<ParticleState> particles;
-        BuildParticles(particles, settings, &host.in_data, params.data(), FLOAT_PIXELS);
-        EXPECT_TRUE(host.Balanced());
+        BuildParticlesFromLayers(particles, settings, EmitterLayers{a ? a->View() : NO_LAYER, NO_LAYER,
+                                                                    b ? b->View() : NO_LAYER});
         return particles;
     }
 };
@@ -39,8 +41,8 @@ TEST(ParticlesBuild, TravelsFromAToB)
     a.Fill(PixelValue{1.0f, 1.0f, 0.0f, 0.0f});
     b.Fill(PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
     Scene scene;
-    scene.host.layers[PARAM_SOURCE_LAYER] = &a.def;
-    scene.host.layers[PARAM_TARGET_LAYER] = &b.def;
+    scene.a = &a;
+    scene.b = &b;
     scene.settings.density = 500;
     scene.settings.sizeVariation = 0.0f;
     for (float transform : {-0.5f, 0.0f, 1.0f, 1.5f}) {
@@ -70,18 +72,53 @@ TEST(ParticlesBuild, CountIsClamped)
     TestLayer a(FLOAT_PIXELS, 2, 2);
     a.Fill(PixelValue{1.0f, 1.0f, 1.0f, 1.0f});
     Scene scene;
-    scene.host.layers[PARAM_SOURCE_LAYER] = &a.def;
+    scene.a = &a;
     for (auto [density, expected] : {std::pair{0, 1}, {7, 7}, {200000, 200000}, {900000, 200000}}) {
         scene.settings.density = density;
         EXPECT_EQ(scene.Build().size(), (size_t)expected) << density;
     }
 }
 
+// The host's step checks A and B out, builds from them, and checks them in, with or without samples.
+TEST(ParticlesBuild, BuildsFromTheLayersTheHostLends)
+{
+    TestLayer a(FLOAT_PIXELS, 6, 5), b(FLOAT_PIXELS, 3, 3);
+    a.Fill(PixelValue{1.0f, 0.3f, 0.6f, 0.9f});
+    b.Fill(PixelValue{0.7f, 0.1f, 0.2f, 0.3f});
+    Scene scene;
+    scene.settings.density = 300;
+    scene.settings.transform = 0.4f;
+    for (bool withLayers : {true, false}) {
+        LayerHost layers;
+        if (withLayers) {
+            layers.layers[PARAM_SOURCE_LAYER] = a.def;
+            layers.layers[PARAM_TARGET_LAYER] = b.def;
+            scene.a = &a;
+            scene.b = &b;
+        }
+        TestParams params;
+        std::vector<ParticleState> particles;
+        {
+            hostapp::CurrentHostScope current(layers.host);
+            BuildParticles(particles, scene.settings, &layers.in_data, params.data(), FLOAT_PIXELS);
+        }
+        EXPECT_EQ(layers.host.ledger.checkouts, 2);
+        EXPECT_TRUE(layers.Balanced());
+        const std::vector<ParticleState> expected = withLayers ? scene.Build() : std::vector<ParticleState>{};
+        ASSERT_EQ(particles.size(), expected.size());
+        for (size_t i = 0; i < particles.size(); ++i) {
+            EXPECT_EQ(particles[i].x, expected[i].x) << i;
+            EXPECT_EQ(particles[i].red, expected[i].red) << i;
+        }
+    }
+}
+
 TEST(ParticlesBuild, NoSampleNoParticle)
 {
+    TestLayer transparent(FLOAT_PIXELS, 5, 5);
     Scene scene;
+    scene.a = scene.b = &transparent;
     EXPECT_TRUE(scene.Build().empty());
-    EXPECT_EQ(scene.host.checkedOut.size(), 2u);
 }
 
 TEST(ParticlesBuild, LoneSourceBurstsOntoASphere)
@@ -89,7 +126,7 @@ TEST(ParticlesBuild, LoneSourceBurstsOntoASphere)
     TestLayer a(FLOAT_PIXELS, 30, 30);
     a.Fill(PixelValue{1.0f, 0.5f, 0.5f, 0.5f});
     Scene scene;
-    scene.host.layers[PARAM_SOURCE_LAYER] = &a.def;
+    scene.a = &a;
     scene.settings.density = 2000;
     const std::vector<ParticleState> starts = scene.Build();
     scene.settings.transform = 1.0f;
@@ -112,7 +149,7 @@ TEST(ParticlesBuild, LoneTargetGathersIntoB)
     TestLayer b(FLOAT_PIXELS, 4, 4);
     b.Fill(PixelValue{1.0f, 0.0f, 1.0f, 0.0f});
     Scene scene;
-    scene.host.layers[PARAM_TARGET_LAYER] = &b.def;
+    scene.b = &b;
     scene.settings.density = 300;
     scene.settings.transform = 1.0f;
     for (const ParticleState& p : scene.Build()) {
@@ -144,8 +181,8 @@ TEST(ParticlesBuild, StaggerDelaysByTheChannel)
         a.Set(0, 0, PixelValue{1.0f, c.grey, c.grey, c.grey});
         b.Set(0, 0, PixelValue{1.0f, 0.0f, 0.0f, 0.0f});
         Scene scene;
-        scene.host.layers[PARAM_SOURCE_LAYER] = &a.def;
-        scene.host.layers[PARAM_TARGET_LAYER] = &b.def;
+        scene.a = &a;
+        scene.b = &b;
         scene.settings.density = 10;
         scene.settings.stagger = c.stagger;
         scene.settings.staggerFrom = c.from;
@@ -178,8 +215,8 @@ TEST(ParticlesBuild, SameRecordsWhateverTheThreadCount)
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) b.Set(x, y, PixelValue{(x + y) / 80.0f, 0.2f, x / 40.0f, y / 40.0f});
     Scene scene;
-    scene.host.layers[PARAM_SOURCE_LAYER] = &a.def;
-    scene.host.layers[PARAM_TARGET_LAYER] = &b.def;
+    scene.a = &a;
+    scene.b = &b;
     RenderSettings& s = scene.settings;
     s.density = 5000;
     s.transform = 0.6f;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <cmath>
+#include "params/ScreenPoint.h"
 #include "render/CameraMatrix.h"
 #include "render/Projection.h"
 #include "tests/FineGrain.h"

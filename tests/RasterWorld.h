@@ -23,6 +23,7 @@ struct RasterWorld {
         bytes.assign((size_t)world.rowbytes * height, WORLD_SENTINEL);
         world.data = bytes.data();
     }
+    LayerView View() const { return ViewOfLayer(world, Traits::FORMAT); }
     PixelValue At(int32_t x, int32_t y) const { return ReadPixel<Traits>(PixelAddress<Traits>(world, x, y)); }
     void Set(int32_t x, int32_t y, PixelValue v) { WritePixel<Traits>(PixelAddress<Traits>(world, x, y), v); }
     void Fill(PixelValue v)

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <variant>
+#include <cstring>
+#include "app/hosting/Host.h"
+#include "app/hosting/HostServices.h"
+#include "params/DefaultRecords.h"
 #include "render/MakeRenderSettings.h"
-#include "tests/ParticlesFixture.h"
+#include "tests/TestSettings.h"
+
+using namespace hostapp;
 
 namespace {
 
+// A render call's snapshot, taken with the host's own in_data and record handles.
 struct SettingsCall {
-    FakeHost host;
+    Host host;
+    PF_InData in_data = BaseInData(host);
     TestParams params;
     PF_LayerDef output{};
 
@@ -15,15 +23,28 @@ struct SettingsCall {
     {
         output.width = 1920;
         output.height = 1080;
-        host.in_data.downsample_x = host.in_data.downsample_y = PF_RationalScale{1, 1};
+        in_data.current_time = 45;
+        in_data.time_step = 2;
+        in_data.time_scale = 60;
+        in_data.downsample_x = in_data.downsample_y = PF_RationalScale{1, 1};
     }
     RenderSettings Make()
     {
         RenderSettings s;
         std::memset(&s, 0xAB, sizeof(s));  // anything not written must come out cleared
-        MakeRenderSettings(params.data(), &output, &host.in_data, &s);
+        CurrentHostScope scope(host);
+        MakeRenderSettings(params.data(), &output, &in_data, &s);
         return s;
     }
+    // A record handle of the host holding size bytes of record.
+    PF_Handle Record(int index, const void* record, size_t size)
+    {
+        PF_Handle handle = NewHostHandle(host, size);
+        std::memcpy(*handle, record, size);
+        params.Handle(index, handle);
+        return handle;
+    }
+    bool Unlocked(PF_Handle handle) { return FindHandle(host, handle)->lockCount == 0; }
 };
 
 enum Kind { SLIDER, ANGLE, CHOICE };
@@ -115,11 +136,11 @@ TEST(Settings, TimeAndResolution)
     };
     for (const auto& c : cases) {
         SettingsCall call;
-        call.host.in_data.current_time = c.time;
-        call.host.in_data.time_step = c.step;
-        call.host.in_data.time_scale = c.scale;
-        call.host.in_data.downsample_x = c.dsx;
-        call.host.in_data.downsample_y = c.dsy;
+        call.in_data.current_time = c.time;
+        call.in_data.time_step = c.step;
+        call.in_data.time_scale = c.scale;
+        call.in_data.downsample_x = c.dsx;
+        call.in_data.downsample_y = c.dsy;
         call.output.width = c.width;
         call.output.height = c.height;
         const RenderSettings s = call.Make();
@@ -139,35 +160,36 @@ TEST(Settings, RecordsCopiedOrDefaulted)
     gradient.stops[0] = GradientStop{0.0f, 0.1f, 0.2f, 0.3f};
     CurveRecord curve = DefaultCurve(1.0f);
     curve.y[1] = 0.25f;
-    void* gradientBlock = &gradient;
-    void* curveBlock = &curve;
-    void* unlockable = nullptr;
 
     SettingsCall call;
-    call.host.handleSizes = {{&gradientBlock, sizeof(gradient)}, {&curveBlock, sizeof(curve)}};
-    call.params.Handle(PARAM_COLOR_GRADIENT, &gradientBlock);
-    call.params.Handle(PARAM_OPACITY_OVER_LIFE, &curveBlock);
-    call.params.Handle(PARAM_SCALE_OVER_LIFE, &unlockable);
+    const PF_Handle gradientHandle = call.Record(PARAM_COLOR_GRADIENT, &gradient, sizeof(gradient));
+    const PF_Handle curveHandle = call.Record(PARAM_OPACITY_OVER_LIFE, &curve, sizeof(curve));
     const RenderSettings s = call.Make();
     EXPECT_EQ(std::memcmp(&s.gradient, &gradient, sizeof(gradient)), 0);
     EXPECT_EQ(std::memcmp(&s.opacityOverLife, &curve, sizeof(curve)), 0);
-    const CurveRecord scaleDefault = DefaultCurve(2.0f);
+    const CurveRecord scaleDefault = DefaultCurve(2.0f);  // its handle is null
     EXPECT_EQ(std::memcmp(&s.scaleOverLife, &scaleDefault, sizeof(scaleDefault)), 0);
-    EXPECT_EQ(call.host.unlocks, 2);  // the handle that gave nothing was never locked
+    EXPECT_TRUE(call.Unlocked(gradientHandle) && call.Unlocked(curveHandle));
+    EXPECT_TRUE(call.host.ledger.misuse.empty());
 
-    SettingsCall empty;  // every handle null
-    const RenderSettings d = empty.Make();
+    // Handles the host cannot lock give the defaults, and are not unlocked.
+    SettingsCall unlockable;
+    const PF_Handle handles[] = {unlockable.Record(PARAM_COLOR_GRADIENT, &gradient, sizeof(gradient)),
+                                 unlockable.Record(PARAM_OPACITY_OVER_LIFE, &curve, sizeof(curve)),
+                                 unlockable.Record(PARAM_SCALE_OVER_LIFE, &curve, sizeof(curve))};
+    unlockable.host.faults.lockYieldsNothing = true;
+    const RenderSettings d = unlockable.Make();
     const GradientRecord gradientDefault = DefaultGradient();
     const CurveRecord opacityDefault = DefaultCurve(1.0f);
     EXPECT_EQ(std::memcmp(&d.gradient, &gradientDefault, sizeof(gradientDefault)), 0);
     EXPECT_EQ(std::memcmp(&d.opacityOverLife, &opacityDefault, sizeof(opacityDefault)), 0);
     EXPECT_EQ(d.scaleOverLife.top, 2.0f);
-    EXPECT_EQ(empty.host.unlocks, 0);
+    for (PF_Handle handle : handles) EXPECT_EQ(FindHandle(unlockable.host, handle)->emptyLocks, 1);
+    EXPECT_TRUE(unlockable.host.ledger.misuse.empty());
 
     // A handle shorter than its record is read only as far as it reaches; the rest is zero.
     SettingsCall shortHandle;
-    shortHandle.host.handleSizes = {{&gradientBlock, 24}};
-    shortHandle.params.Handle(PARAM_COLOR_GRADIENT, &gradientBlock);
+    shortHandle.Record(PARAM_COLOR_GRADIENT, &gradient, 24);
     const RenderSettings t = shortHandle.Make();
     EXPECT_EQ(std::memcmp(&t.gradient, &gradient, 24), 0);
     EXPECT_EQ(t.gradient.stops[1].position, 0.0f);

@@ -68,7 +68,7 @@ TYPED_TEST(CompositeUnderTest, GoesUnderWhatIsThere)
     auto out = ZeroedWorld<T>(6, 4);
     out->Set(2, 1, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
     out->Set(3, 1, PixelValue{0.5f, 0.0f, 1.0f, 0.0f});
-    CompositeUnder<T>(out->world, layer->world, Translation(1, 1, 4, 2), PlaneBox{0, 0, 5, 3}, 0.5f);
+    CompositeUnder<T>(out->world, layer->View(), Translation(1, 1, 4, 2), PlaneBox{0, 0, 5, 3}, 0.5f);
 
     const PixelValue empty = out->At(1, 1);
     EXPECT_NEAR(empty.a, 0.5f, 0.005f);
@@ -90,7 +90,7 @@ TEST(CompositeUnder, IntegerDepthsTruncate)
     auto layer = ZeroedWorld<Pixel8Traits>(2, 2);
     layer->Fill(PixelValue{1.0f, 1.0f, 1.0f, 1.0f});
     auto out = ZeroedWorld<Pixel8Traits>(2, 2);
-    CompositeUnder<Pixel8Traits>(out->world, layer->world, Translation(0, 0, 2, 2), PlaneBox{0, 0, 1, 1}, 0.999f);
+    CompositeUnder<Pixel8Traits>(out->world, layer->View(), Translation(0, 0, 2, 2), PlaneBox{0, 0, 1, 1}, 0.999f);
     EXPECT_EQ(PixelAddress<Pixel8Traits>(out->world, 0, 0)[0], 254);
     EXPECT_EQ(PixelAddress<Pixel8Traits>(out->world, 1, 1)[1], 255);
 }
@@ -102,7 +102,7 @@ TEST(CompositeUnder, SamplesBilinearly)
     layer->Set(0, 0, PixelValue{1.0f, 0.0f, 0.0f, 0.0f});
     layer->Set(1, 0, PixelValue{1.0f, 1.0f, 0.0f, 0.0f});
     auto out = ZeroedWorld<PixelFloatTraits>(3, 1);
-    CompositeUnder<PixelFloatTraits>(out->world, layer->world, Translation(-0.5, 0, 2, 1), PlaneBox{0, 0, 2, 0},
+    CompositeUnder<PixelFloatTraits>(out->world, layer->View(), Translation(-0.5, 0, 2, 1), PlaneBox{0, 0, 2, 0},
                                      1.0f);
     EXPECT_FLOAT_EQ(out->At(0, 0).r, 0.5f);
     EXPECT_FLOAT_EQ(out->At(1, 0).r, 1.0f);
@@ -121,7 +121,7 @@ TEST(CompositeUnder, WholePixelOffsetCopiesExactly)
             for (int k = 0; k < 4; ++k) p[k] = px[k];
         }
     auto out = ZeroedWorld<T>(10, 8);
-    CompositeUnder<T>(out->world, layer->world, Translation(2, 2, 6, 4), PlaneBox{0, 0, 9, 7}, 1.0f);
+    CompositeUnder<T>(out->world, layer->View(), Translation(2, 2, 6, 4), PlaneBox{0, 0, 9, 7}, 1.0f);
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 10; ++x) {
             const bool inside = x >= 2 && x < 8 && y >= 2 && y < 6;

@@ -47,9 +47,7 @@ case "$mode" in
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
       ctest --test-dir build-sanitize --output-on-failure -j"$jobs" ;;
   tsan)
-    # Archer, the OpenMP runtime's tool, tells ThreadSanitizer how the runtime's threads synchronise;
-    # the system's own libraries (the Vulkan driver, the image library) are not instrumented.
-    OMP_TOOL_LIBRARIES=$(realpath "$(clang++ -print-resource-dir)/../../libarcher.so") \
+    # The system's own libraries (the Vulkan driver, the image library) are not instrumented.
     TSAN_OPTIONS="ignore_noninstrumented_modules=1 halt_on_error=1" \
       ctest --test-dir build-tsan --output-on-failure -j"$jobs" ;;
 esac

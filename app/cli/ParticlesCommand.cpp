@@ -6,13 +6,13 @@
 #include "app/PluginPath.h"
 #include "app/Warnings.h"
 #include "app/WorkerThreads.h"
-#include "app/hosting/HostError.h"
 #include "app/hosting/HostServices.h"
 #include "app/movie/MovieLayer.h"
 #include "app/output/CameraLayer.h"
 #include "app/project/FrameCall.h"
 #include "app/project/JsonRead.h"
 #include "app/project/ProjectError.h"
+#include "params/ParamIndex.h"
 #include "particles/BuildParticles.h"
 #include "render/MakeRenderSettings.h"
 
@@ -70,7 +70,8 @@ A_long RequestedTime(const ParticlesOptions& options, const ProjectSession& sess
     return FrameTime(session, (A_long)frame);
 }
 
-// The frame's particles, built by the effect's own code from the parameters the host hands it.
+// The frame's particles, built by the effect's own code from the parameters and the layers the
+// host hands it for the frame's time.
 std::vector<ParticleState> BuildFrame(FrameCall& call)
 {
     PF_LayerDef output{};
@@ -80,8 +81,11 @@ std::vector<ParticleState> BuildFrame(FrameCall& call)
     std::vector<ParticleState> particles;
     CurrentHostScope current(call.session.host);
     MakeRenderSettings(call.params.data(), &output, &call.inData, &settings);
-    BuildParticles(particles, settings, &call.inData, call.params.data(), call.options.format);
-    if (!call.checkoutFailure.empty()) throw HostError(call.checkoutFailure);
+    const PF_PixelFormat format = call.options.format;
+    const EmitterLayers layers{ViewOfLayer(call.values[PARAM_SOURCE_LAYER].u.ld, format),
+                               ViewOfLayer(call.values[PARAM_INPUT].u.ld, format),
+                               ViewOfLayer(call.values[PARAM_TARGET_LAYER].u.ld, format)};
+    BuildParticlesFromLayers(particles, settings, layers);
     return particles;
 }
 

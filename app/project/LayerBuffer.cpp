@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
 
 namespace hostapp {
 
@@ -56,13 +57,12 @@ void DownsampleLayerBuffer(LayerBuffer& buffer, const LayerBuffer& full, PF_Pixe
     AllocateLayerBuffer(buffer, full.world.width, full.world.height, format, ds);
     const PF_LayerDef& w = buffer.world;
     const size_t pixelBytes = (size_t)BytesPerPixel(format);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS))
-    for (int y = 0; y < w.height; ++y) {
+    ParallelFor(w.height, WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS), ROWS_PER_PIECE, [&](int64_t y) {
         char* row = static_cast<char*>(w.data) + (size_t)y * (size_t)w.rowbytes;
         const char* src = static_cast<const char*>(full.world.data) + (size_t)y * (size_t)ds.y * (size_t)full.world.rowbytes;
         for (int x = 0; x < w.width; ++x)
             std::memcpy(row + (size_t)x * pixelBytes, src + (size_t)x * (size_t)ds.x * pixelBytes, pixelBytes);
-    }
+    });
 }
 
 void FillSolidBuffer(LayerBuffer& buffer, int width, int height, const float rgba[4], PF_PixelFormat format,
@@ -76,12 +76,10 @@ void FillSolidBuffer(LayerBuffer& buffer, int width, int height, const float rgb
         const float argb[4] = {rgba[3], rgba[0], rgba[1], rgba[2]};
         Channel pixel[4];
         for (int c = 0; c < 4; ++c) pixel[c] = ChannelFromFile<Channel>(argb[c], 1.0f);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS))
-        for (int y = 0; y < w.height; ++y) {
-            Channel* row = PixelAddress<Traits>(w, 0, y);
+        ParallelFor(w.height, WorkersFor((int64_t)w.width * w.height, GRAIN_PIXELS), ROWS_PER_PIECE, [&](int64_t y) {
+            Channel* row = PixelAddress<Traits>(w, 0, (int32_t)y);
             for (int x = 0; x < w.width; ++x) std::memcpy(row + (size_t)x * 4, pixel, sizeof pixel);
-        }
-    });
+        });
 }
 
 }  // namespace hostapp

@@ -6,8 +6,9 @@
 #include "app/MemoryCheck.h"
 #include "app/Warnings.h"
 #include "app/project/ProjectError.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
 
 namespace hostapp {
 
@@ -165,9 +166,8 @@ void Decode(OIIO::ImageInput& in, int subimage, const std::string& path, LayerBu
             nonFinite += MakeFinite(values.data(), values.size());
         else
             FileValuesToFloat(raw, type, values);
-#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor((int64_t)rows * spec.width, GRAIN_PIXELS))
-        for (int r = 0; r < rows; ++r) {
-            Channel* row = PixelAddress<Traits>(image.world, 0, y0 + r);
+        ParallelFor(rows, WorkersFor((int64_t)rows * spec.width, GRAIN_PIXELS), ROWS_PER_PIECE, [&](int64_t r) {
+            Channel* row = PixelAddress<Traits>(image.world, 0, y0 + (int32_t)r);
             const float* s = &values[(size_t)r * rowValues];
             for (int x = 0; x < spec.width; ++x) {
                 float argb[4];
@@ -175,7 +175,7 @@ void Decode(OIIO::ImageInput& in, int subimage, const std::string& path, LayerBu
                 for (int c = 0; c < 4; ++c)
                     row[x * 4 + c] = table.empty() ? ChannelFromFile<Channel>(argb[c], map.white) : table[(size_t)argb[c]];
             }
-        }
+        });
     }
     if (nonFinite) Warn(path + ": " + std::to_string(nonFinite) + " values are NaN or infinite; they are read as 0");
 }

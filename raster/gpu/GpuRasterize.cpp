@@ -6,7 +6,8 @@
 #include "raster/PixelTraits.h"
 #include "raster/gpu/GpuDispatch.h"
 #include "raster/gpu/TileLists.h"
-#include "render/Workers.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 
 namespace {
 
@@ -43,13 +44,12 @@ template <typename Traits>
 void ConvertRows(const float* result, PF_LayerDef& output)
 {
     const int32_t width = output.width;
-#pragma omp parallel for schedule(dynamic, 8) num_threads(WorkersFor((int64_t)width * output.height, GRAIN_PIXELS))
-    for (int32_t y = 0; y < output.height; ++y) {
+    ParallelFor(output.height, WorkersFor((int64_t)width * output.height, GRAIN_PIXELS), ROWS_PER_PIECE, [&](int64_t y) {
         const float* from = result + (size_t)y * (size_t)width * 4;
-        typename Traits::Channel* to = PixelAddress<Traits>(output, 0, y);
+        typename Traits::Channel* to = PixelAddress<Traits>(output, 0, (int32_t)y);
         for (int32_t x = 0; x < width; ++x, from += 4, to += 4)
             WritePixel<Traits>(to, PixelValue{from[0], from[1], from[2], from[3]});
-    }
+    });
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <cmath>
 #include "raster/Coverage.h"
 #include "raster/gpu/GpuRecords.h"
-#include "render/Workers.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ bool BuildTileLists(const std::vector<DrawParticle>& drawables, int32_t shape, i
     const size_t tiles = (size_t)std::max(0, lists->tilesX) * (size_t)std::max(0, lists->tilesY);
     // Each particle's tiles once, in parallel; the counting and the lists keep drawing order.
     std::vector<TileSpan> spans(drawables.size());
-#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)drawables.size(), GRAIN_PARTICLES))
-    for (size_t i = 0; i < drawables.size(); ++i) spans[i] = TilesOf(drawables[i], shape, lists->tilesX, lists->tilesY);
+    ParallelFor((int64_t)drawables.size(), WorkersFor((int64_t)drawables.size(), GRAIN_PARTICLES), PARTICLES_PER_PIECE,
+                [&](int64_t i) { spans[i] = TilesOf(drawables[i], shape, lists->tilesX, lists->tilesY); });
 
     std::vector<int64_t> counts(tiles + 1, 0);
     for (const TileSpan& span : spans) ForTiles(span, lists->tilesX, [&](size_t t) { ++counts[1 + t]; });

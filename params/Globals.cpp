@@ -1,3 +1,3 @@
-#include "host/Globals.h"
+#include "params/Globals.h"
 
 AEGP_PluginID g_pluginId = 0;

@@ -1,5 +1,8 @@
+// The processor rasterizer's one algorithm, made for each pixel depth by the files
+// RasterizeParticles8.cpp, RasterizeParticles16.cpp and RasterizeParticlesFloat.cpp, which
+// compile apart.
+#pragma once
 #include "raster/RasterizeParticles.h"
-#include <omp.h>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,7 +13,8 @@
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
 #include "raster/PixelTraits.h"
-#include "render/Workers.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 
 namespace {
 
@@ -132,10 +136,10 @@ BandLists SortIntoBands(const std::vector<PixelBox>& boxes, int32_t height, int3
     const size_t chunks = (size_t)WorkersFor((int64_t)boxes.size(), GRAIN_PARTICLES);
     const size_t n = boxes.size();
     std::vector<size_t> next(chunks * bands, 0);  // chunk c's count, then its next slot, in band k: c * bands + k
-#pragma omp parallel for schedule(static) num_threads((int)chunks)
-    for (size_t c = 0; c < chunks; ++c)
-        for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
-            ForBandsOf(boxes[i], bandRows, [&](size_t k) { ++next[c * bands + k]; });
+    ParallelFor((int64_t)chunks, (int)chunks, 1, [&](int64_t c) {
+        for (size_t i = n * (size_t)c / chunks; i < n * ((size_t)c + 1) / chunks; ++i)
+            ForBandsOf(boxes[i], bandRows, [&](size_t k) { ++next[(size_t)c * bands + k]; });
+    });
     BandLists lists{bandRows, std::vector<size_t>(bands + 1, 0), nullptr};
     size_t total = 0;
     for (size_t k = 0; k < bands; ++k) {
@@ -148,10 +152,10 @@ BandLists SortIntoBands(const std::vector<PixelBox>& boxes, int32_t height, int3
     }
     lists.start[bands] = total;
     lists.order.reset(new size_t[total]);
-#pragma omp parallel for schedule(static) num_threads((int)chunks)
-    for (size_t c = 0; c < chunks; ++c)
-        for (size_t i = n * c / chunks; i < n * (c + 1) / chunks; ++i)
-            ForBandsOf(boxes[i], bandRows, [&](size_t k) { lists.order[next[c * bands + k]++] = i; });
+    ParallelFor((int64_t)chunks, (int)chunks, 1, [&](int64_t c) {
+        for (size_t i = n * (size_t)c / chunks; i < n * ((size_t)c + 1) / chunks; ++i)
+            ForBandsOf(boxes[i], bandRows, [&](size_t k) { lists.order[next[(size_t)c * bands + k]++] = i; });
+    });
     return lists;
 }
 
@@ -168,16 +172,15 @@ void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&&
     const int32_t wanted = std::min(height, workers * BANDS_PER_THREAD);
     const BandLists lists = SortIntoBands(boxes, height, (height + wanted - 1) / wanted);
     const int32_t bands = (int32_t)lists.start.size() - 1;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(workers)
-    for (int32_t k = 0; k < bands; ++k) {
-        const int32_t top = k * lists.bandRows;
+    ParallelFor(bands, workers, 1, [&](int64_t k) {
+        const int32_t top = (int32_t)k * lists.bandRows;
         const int32_t bottom = std::min(height, top + lists.bandRows) - 1;
         ClearRows<Traits>(output, top, bottom);
         for (size_t n = lists.start[k]; n < lists.start[k + 1]; ++n) {
             const size_t i = lists.order[n];
             draw(i, std::max(boxes[i].y0, top), std::min(boxes[i].y1, bottom));
         }
-    }
+    });
 }
 
 template <typename Traits>
@@ -187,9 +190,10 @@ void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles
     // Left unset: a slot is read only when its record's box meets a band, and then it was written.
     std::unique_ptr<SpriteSetup[]> setups(new SpriteSetup[particles.size()]);
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
-    for (size_t i = 0; i < particles.size(); ++i)
-        boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
+    ParallelFor((int64_t)particles.size(), WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES), PARTICLES_PER_PIECE,
+                [&](int64_t i) {
+                    boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
+                });
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
         DrawLayerRows<Traits>(output, particles[i], setups[i], top, bottom, mode);
     });
@@ -200,8 +204,8 @@ void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
 {
     std::unique_ptr<ShapeFrame[]> frames(new ShapeFrame[particles.size()]);  // left unset: each slot is written
     std::vector<PixelBox> boxes(particles.size());
-#pragma omp parallel for schedule(dynamic, 1024) num_threads(WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES))
-    for (size_t i = 0; i < particles.size(); ++i) boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]);
+    ParallelFor((int64_t)particles.size(), WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES), PARTICLES_PER_PIECE,
+                [&](int64_t i) { boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]); });
     DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
         DrawRecordRows<Traits, SHAPE>(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, mode);
     });
@@ -222,10 +226,3 @@ void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& pa
         DrawShapes<Traits, decltype(shape)::value>(output, particles, settings.roundCap, settings.transferMode);
     });
 }
-
-template void RasterizeParticles<Pixel8Traits>(PF_LayerDef&, const std::vector<DrawParticle>&, const RenderSettings&,
-                                               const std::vector<PF_LayerDef>&);
-template void RasterizeParticles<Pixel16Traits>(PF_LayerDef&, const std::vector<DrawParticle>&,
-                                                const RenderSettings&, const std::vector<PF_LayerDef>&);
-template void RasterizeParticles<PixelFloatTraits>(PF_LayerDef&, const std::vector<DrawParticle>&,
-                                                   const RenderSettings&, const std::vector<PF_LayerDef>&);

@@ -1,9 +1,9 @@
-// How many workers a parallel loop uses: one for every `grain` items, at least one and at most
-// the team the calling thread was given. Waking a worker costs about as much as a few thousand
-// simple operations, so small work stays on fewer threads, and a frame never runs slower for
-// having more cores. Loops hand out their work in small pieces as workers come free: on a
-// machine busy with other work a worker may be held up, and a fixed split would make the whole
-// frame wait for it. The split never changes what a loop writes, so neither do the pixels.
+// How many workers a parallel loop asks for: one for every `grain` items, at least one and at
+// most the thread count the calling thread was given (the parallel runtime's count for it, which
+// the host sets). Waking a worker costs about as much as a few thousand simple operations, so
+// small work stays on fewer threads. The loops run through ParallelFor, whose caller works too
+// and never waits for a worker that has not started; the split never changes what a loop
+// writes, so neither do the pixels.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -25,3 +25,8 @@ constexpr int64_t GRAIN_DRAWN_PIXELS = 16384;   // output pixels drawn into
 constexpr int64_t GRAIN_PARTICLES = 4096;       // a light pass over particles: projection, boxes
 constexpr int64_t GRAIN_BUILT_PARTICLES = 512;  // particles built: motion, turbulence, trails
 constexpr int64_t GRAIN_PAGES = 128;            // fresh memory pages touched
+
+// Items a worker takes at a time from a loop over rows or particles: small enough that the work
+// evens out among workers that start at different times, large enough that taking is cheap.
+constexpr int64_t ROWS_PER_PIECE = 8;
+constexpr int64_t PARTICLES_PER_PIECE = 1024;

@@ -1,0 +1,5 @@
+// The processor rasterizer for 32-bit float buffers.
+#include "raster/RasterizeParticlesDraw.h"
+
+template void RasterizeParticles<PixelFloatTraits>(PF_LayerDef&, const std::vector<DrawParticle>&,
+                                                   const RenderSettings&, const std::vector<PF_LayerDef>&);
