@@ -417,7 +417,8 @@ void AddRenderCommand(CLI::App& app)
     AddThreadsOption(*render, options->threads);
     render->add_option("--jobs", options->jobs,
                        "Frames rendered at once, sharing the worker threads (default: chosen from the frame "
-                       "size and the processors; the output is the same for any number)")
+                       "size and the processors; never more than fit in memory, with a warning when fewer than "
+                       "asked; the output is the same for any number)")
         ->check(CLI::PositiveNumber);
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
     render->add_option("--contact-sheet", options->contactSheet,

@@ -80,6 +80,7 @@ void FillSolidBuffer(LayerBuffer& buffer, int width, int height, const float rgb
             Channel* row = PixelAddress<Traits>(w, 0, (int32_t)y);
             for (int x = 0; x < w.width; ++x) std::memcpy(row + (size_t)x * 4, pixel, sizeof pixel);
         });
+    });
 }
 
 }  // namespace hostapp
