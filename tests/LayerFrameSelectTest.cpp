@@ -100,20 +100,27 @@ TEST(SelectLayerFrames, FetchesEachDistinctTimeOnceAndReturnsThemInOrder)
 }
 
 // Random play-once at the effect's start with a 1024-unit layer: t = trunc(1024 x frameRandom).
-// After 200 frames no more checkouts; later times take the nearest later held frame, or the latest.
-TEST(SelectLayerFrames, CapsHeldFramesAtTwoHundred)
+// After 200 frames no more are fetched; later times take the nearest later held frame, or the latest.
+TEST(ChooseLayerFrames, CapsHeldFramesAtTwoHundred)
 {
-    FrameHost host(1024, 1024);
-    CurrentHostScope scope(host.host);
     std::vector<float> randoms;
     for (int k = 0; k < LAYER_FRAME_LIMIT; ++k) randoms.push_back((float)(2 * k) / 1024.0f);
     randoms.push_back(5.0f / 1024.0f);
     randoms.push_back(1000.0f / 1024.0f);
     randoms.push_back(4.0f / 1024.0f);
     auto list = Records(randoms);
+    std::vector<int32_t> fetched;
+    uint8_t pixel[4] = {255, 0, 0, 0};
+    const LayerFrameFetch fetch = [&](int32_t t, PF_LayerDef* frame) {
+        fetched.push_back(t);
+        frame->data = pixel;
+        frame->width = frame->height = 1;
+        return true;
+    };
     LayerFrameCache cache;
-    SelectLayerFrames(list, Settings(TIME_RANDOM_ONCE), &host.in_data, &cache);
-    EXPECT_EQ(host.checkoutTimes.size(), (size_t)LAYER_FRAME_LIMIT);
+    ChooseLayerFrames(list, Settings(TIME_RANDOM_ONCE), LayerClock{7, 1, 1024, 0.0f, 1024}, fetch, &cache);
+    EXPECT_EQ(fetched.size(), (size_t)LAYER_FRAME_LIMIT);
+    EXPECT_EQ(fetched[3], 6);
     EXPECT_EQ(list[200].spriteIndex, 3);    // t 5 -> held 6
     EXPECT_EQ(list[201].spriteIndex, 199);  // t 1000 -> latest held, 398
     EXPECT_EQ(list[202].spriteIndex, 2);    // t 4 is held

@@ -419,7 +419,7 @@ void AddRenderCommand(CLI::App& app)
                        "Frames rendered at once, sharing the worker threads (default: chosen from the frame "
                        "size and the processors; never more than fit in memory, with a warning when fewer than "
                        "asked; the output is the same for any number)")
-        ->check(CLI::PositiveNumber);
+        ->check(NotBelow(1));
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
     render->add_option("--contact-sheet", options->contactSheet,
                        "Also write one PNG with a labelled grid of every k-th frame");
