@@ -1,5 +1,6 @@
 #include "app/CommandStatus.h"
 #include <iostream>
+#include <sstream>
 #include "app/project/ProjectError.h"
 
 namespace hostapp {
@@ -22,6 +23,19 @@ CLI::App* AddCommand(CLI::App& app, const std::string& name, const std::string& 
     CLI::App* command = app.add_subcommand(name, description);
     command->footer(EXIT_STATUS_HELP);
     return command;
+}
+
+CLI::Validator NotBelow(double least)
+{
+    std::ostringstream bound;
+    bound << least;
+    return CLI::Validator(
+        [least, bound = bound.str()](std::string& value) {
+            double number = 0.0;
+            if (CLI::detail::lexical_cast(value, number) && number >= least) return std::string();
+            return "expected a number of " + bound + " or more, not " + value;
+        },
+        ">=" + bound.str());
 }
 
 int RunReported(std::ostream& err, const std::function<void()>& body)

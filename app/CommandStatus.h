@@ -27,6 +27,10 @@ extern const char* const EXIT_STATUS_HELP;
 // A subcommand with the exit statuses in its --help.
 CLI::App* AddCommand(CLI::App& app, const std::string& name, const std::string& description);
 
+// An option check: the value is a number not below least. (CLI11's own checks of this kind quote
+// their whole range, up to the largest double.)
+CLI::Validator NotBelow(double least);
+
 // Runs body and returns its exit status: 0, or after printing "morvix: <what>" on err, 2 for
 // a std::invalid_argument (a UsageError) or an option's ProjectError, 1 for any other exception.
 int RunReported(std::ostream& err, const std::function<void()>& body);

@@ -14,7 +14,6 @@
 constexpr float COVERAGE_MIN = 0.001f;         // smallest coverage that is drawn
 constexpr float SHAPE_EDGE_ON = 0.05f;         // flat shapes with a smaller tilt cosine are not drawn
 constexpr float ARROW_HEAD_LENGTH = 0.35f;     // of the size
-constexpr float ARROW_HEAD_WIDTH = 2.5f;       // of the half line width
 constexpr float CURVED_HEAD_LENGTH = 0.15f;    // of the size, or at least
 constexpr float CURVED_HEAD_MIN = 3.0f;        // this many half line widths
 constexpr float CURVED_HEAD_BACK = 0.1f;       // of the head length, behind the head point
@@ -31,16 +30,35 @@ struct ShapeFrame {
     Point2 headBase, headTip;
 };
 
+// Pixels a bound adds to a shape's reach, so rounding in its own arithmetic or in the coverage's
+// never drops a covered pixel.
+constexpr float REACH_ROUNDING = 1.0f;
+
 inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // A linear ramp one blur width wide centred on the edge; inside is positive.
 inline float Ramp(float inside, float blurW) { return Clamp01(inside / blurW + 0.5f); }
 
+inline float BlurWidth(float cocRadius) { return std::fmax(1.0f, 2.0f * cocRadius); }
+
+// How far from its skeleton a record of this shape covers anything (its row's reach).
+inline float ShapeReachOf(int32_t shape, const DrawParticle& q)
+{
+    const ShapeReach k = ShapeOf(shape).reach;
+    // A length the shape does not use stays out, so even an endless one adds nothing.
+    float reach = 0.0f;
+    if (k.sizes != 0.0f) reach += k.sizes * q.size;
+    if (k.halfWidths != 0.0f) reach += std::fmax(0.0f, k.halfWidths * (q.lineWidth * 0.5f));
+    if (k.blurWidths != 0.0f) reach += k.blurWidths * BlurWidth(q.cocRadius);
+    if (k.cocRadii != 0.0f) reach += k.cocRadii * q.cocRadius;
+    return reach;
+}
+
 inline ShapeFrame PrepareShape(const DrawParticle& q, int32_t shape)
 {
     ShapeFrame f{};
     f.halfLW = q.lineWidth * 0.5f;
-    f.blurW = std::fmax(1.0f, 2.0f * q.cocRadius);
+    f.blurW = BlurWidth(q.cocRadius);
     f.r = q.size;
     if (IsStrokeShape(shape)) {
         const float rad = q.rotZ * SHAPE_DEGREES_TO_RADIANS;
@@ -74,39 +92,26 @@ inline bool EdgeOn(const ShapeFrame& f)
     return std::fabs(f.cosX) < SHAPE_EDGE_ON || std::fabs(f.cosY) < SHAPE_EDGE_ON;
 }
 
-// How far from its centre, in its own frame, a flat shape can cover anything: its outline
-// (radius, half side or circumradius) plus the ramp half a blur width outside it. The
-// triangle's corners move out twice the ramp, since its pushed-out edges meet at 60 degrees;
-// the soft circle has no ramp, depth of field enlarges it instead.
-inline float FlatReach(int32_t shape, float size, float cocRadius)
-{
-    const float rampOut = 0.5f * std::fmax(1.0f, 2.0f * cocRadius);
-    if (shape == SHAPE_SOFT_CIRCLE) return size + cocRadius;
-    if (shape == SHAPE_TRIANGLE) return size + 2.0f * rampOut;
-    return size + rampOut;
-}
-
 // Half the width and height of the screen box around a flat shape: the square of its reach
-// turned by rotZ and foreshortened by the tilt, plus a pixel for rounding.
+// turned by rotZ and foreshortened by the tilt, plus the rounding pixel.
 inline float FlatExtentX(const ShapeFrame& f, float reach)
 {
-    return reach * (std::fabs(f.cosY * f.cosZ) + std::fabs(f.cosX * f.sinZ)) + 1.0f;
+    return reach * (std::fabs(f.cosY * f.cosZ) + std::fabs(f.cosX * f.sinZ)) + REACH_ROUNDING;
 }
 inline float FlatExtentY(const ShapeFrame& f, float reach)
 {
-    return reach * (std::fabs(f.cosY * f.sinZ) + std::fabs(f.cosX * f.cosZ)) + 1.0f;
+    return reach * (std::fabs(f.cosY * f.sinZ) + std::fabs(f.cosX * f.cosZ)) + REACH_ROUNDING;
 }
 
 // Half the width and height of the box around (sx, sy) that holds every pixel a card shape
 // (flat, "Line", "Arrow") can cover: the graphics card's bound and its tiles' reach.
 inline Point2 CardShapeExtent(const DrawParticle& q, const ShapeFrame& f, int32_t shape)
 {
+    const float reach = ShapeReachOf(shape, q);
     if (IsStrokeShape(shape)) {
-        const float headHalfW = HasHead(shape) ? f.halfLW * ARROW_HEAD_WIDTH : f.halfLW;
-        const float ext = std::fmax(std::fabs(f.e.x), std::fabs(f.e.y)) + headHalfW + q.cocRadius + 2.0f;
+        const float ext = std::fmax(std::fabs(f.e.x), std::fabs(f.e.y)) + reach + REACH_ROUNDING;
         return Point2{ext, ext};
     }
-    const float reach = FlatReach(shape, q.size, q.cocRadius);
     return Point2{FlatExtentX(f, reach), FlatExtentY(f, reach)};
 }
 

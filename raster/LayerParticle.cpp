@@ -61,7 +61,8 @@ bool MakeSpriteGeometry(const DrawParticle& p, int32_t wf, int32_t hf, SpriteGeo
     g->unitsU = (float)wf / g->drawW;
     g->unitsV = (float)hf / g->drawH;
     g->coc = p.cocRadius;
-    g->radius = std::sqrt((g->drawW * g->drawW + g->drawH * g->drawH) * 0.25f) + g->coc + 1.0f;
+    g->radius = std::sqrt((g->drawW * g->drawW + g->drawH * g->drawH) * 0.25f) + ShapeReachOf(SHAPE_LAYER, p) +
+                REACH_ROUNDING;
     g->grid = 1;
     g->offsetU[0] = g->offsetV[0] = 0.0f;
     if (g->coc > SINGLE_SAMPLE_COC) {

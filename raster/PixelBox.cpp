@@ -47,21 +47,17 @@ bool ClampPixelBox(float x0, float y0, float x1, float y1, int32_t width, int32_
 bool ShapePixelBox(const DrawParticle& q, const ShapeFrame& f, int32_t shape, int32_t width, int32_t height,
                    PixelBox* box)
 {
-    const float c = q.cocRadius;
-    const float strokeMargin = f.halfLW + c + 1.0f;
-    const float headMargin = ARROW_HEAD_WIDTH * f.halfLW + c + 2.0f;
-    const float margin = HasHead(shape) ? headMargin : strokeMargin;
+    const float reach = ShapeReachOf(shape, q);
     switch (ShapeOf(shape).family) {
     case ShapeFamily::STROKE:
-        return Widened(Include(Bounds{f.a.x, f.a.y, f.a.x, f.a.y}, f.b), margin, width, height, box);
+        return Widened(Include(Bounds{f.a.x, f.a.y, f.a.x, f.a.y}, f.b), reach + REACH_ROUNDING, width, height, box);
     case ShapeFamily::CURVE: {
         if (q.trail.empty()) return false;
         Bounds b = PointBounds(q.trail);
         if (f.headed) b = Include(Include(b, f.headTip), f.headBase);
-        return Widened(b, margin, width, height, box);
+        return Widened(b, reach + REACH_ROUNDING, width, height, box);
     }
     default: {
-        const float reach = FlatReach(shape, q.size, c);
         const float extX = FlatExtentX(f, reach);
         const float extY = FlatExtentY(f, reach);
         return ClampPixelBox(q.sx - extX, q.sy - extY, q.sx + extX, q.sy + extY, width, height, box);

@@ -30,12 +30,13 @@ void NarrowRow(float first, float last, int32_t* x0, int32_t* x1)
     if (last < (float)*x1) *x1 = (int32_t)last;
 }
 
-// An upright disc covers nothing farther from its centre than r + c + 0.5 (the soft
-// circle's r + c, the circle's ramp of half the blur width); the small extra absorbs
-// rounding. Narrows row y of the box to the columns within that reach.
-void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
+// Rows of an upright disc are narrowed to its reach, past which nothing is covered; so close to
+// the shape, rounding in the square roots is far below this.
+constexpr float DISC_ROW_ROUNDING = 0.01f;
+
+// Narrows row y of the box to the columns within the disc's reach of its centre.
+void NarrowToDisc(const DrawParticle& q, float reach, int32_t y, int32_t* x0, int32_t* x1)
 {
-    const float reach = q.size + q.cocRadius + 0.51f;
     const float dy = (float)y - q.sy;
     const float h2 = reach * reach - dy * dy;
     if (h2 < 0.0f) {
@@ -48,15 +49,6 @@ void NarrowToDisc(const DrawParticle& q, int32_t y, int32_t* x0, int32_t* x1)
 
 // The box of a record that draws nothing: it misses every band.
 constexpr PixelBox BOX_NONE{0, INT32_MAX, -1, INT32_MIN};
-
-// How far from the line through a and b a stroke can cover anything: coverage ends half
-// a blur width past the line's half width (past the head's for an arrow, which is widest);
-// one pixel more absorbs rounding.
-float StrokeReach(const ShapeFrame& f, int32_t shape)
-{
-    const float halfWidth = HasHead(shape) ? std::fmax(0.0f, ARROW_HEAD_WIDTH * f.halfLW) : f.halfLW;
-    return halfWidth + 0.5f * f.blurW + 1.0f;
-}
 
 // Narrows row y of the box to the columns within reach of the line through a and b. Lines
 // that are (nearly) level, where the reach spans the row, keep the box's columns.
@@ -84,11 +76,11 @@ template <typename Traits, int32_t SHAPE>
 void DrawRecordRows(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
                     int32_t top, int32_t bottom, bool roundCap, int32_t mode)
 {
-    const float reach = IsStrokeShape(SHAPE) ? StrokeReach(f, SHAPE) : 0.0f;
+    const float reach = ShapeReachOf(SHAPE, q) + (IsDiscShape(SHAPE) ? DISC_ROW_ROUNDING : REACH_ROUNDING);
     WithTransferMode(mode, [&](auto fixedMode) {
         for (int32_t y = top; y <= bottom; ++y) {
             int32_t x0 = box.x0, x1 = box.x1;
-            if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, y, &x0, &x1);
+            if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, reach, y, &x0, &x1);
             if (IsStrokeShape(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
             typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
             for (int32_t x = x0; x <= x1; ++x, pixel += 4) {

@@ -111,6 +111,9 @@ TEST(CommandLine, ExitStatusesAndMessages)
         {"particles " + project + " --frame -1", 2, "--frame: -1: expected a frame from 0 to 2"},
         {"render " + project + " --frames 2-1" + out, 2, "the last frame comes before the first"},
         {"render " + project + " --set Transfrom=50" + out, 2, "\"Transform\""},
+        {"render " + project + " --jobs 0" + out, 2, "--jobs: expected a number of 1 or more, not 0"},
+        {"ui " + project + " --time -1", 2, "--time: expected a number of 0 or more, not -1"},
+        {"ui " + project + " -o '" + (folder.dir / "panel.jpg").string() + "'", 2, "must be a .png file"},
         {"particles '" + folder.dir.string() + "'", 1, "not a project file (not a regular file)"},
         {"render " + project + " --plugin /nonexistent/Morvix.aex" + out, 1, "/nonexistent/Morvix.aex: no such file"},
     };

@@ -126,6 +126,45 @@ TEST(ShapeCoverage, DepthOfFieldWidensTheRamp)
     EXPECT_EQ(Coverage(q, SHAPE_SOFT_CIRCLE, 9.01f, 0), 0.0f);
 }
 
+// Each shape covers a point just inside its reach from its skeleton and nothing just outside:
+// a reach too short would lose pixels from every bound built on it, one too long would only
+// waste work. The points lie where each shape extends farthest: along x for the discs and the
+// square, towards the triangle's apex, across a stroke's middle, across an arrow's head where it
+// is widest.
+TEST(ShapeCoverage, EveryShapeEndsAtItsReach)
+{
+    struct Case {
+        int32_t shape;
+        Point2 skeleton;  // the nearest point of the skeleton
+        Point2 out;       // the direction the reach is measured in
+    };
+    // Centre (20, 20), size 8, line width 3: strokes from (16, 20) to (24, 20); the arrow's head
+    // starts 0.65 of the size along it, the curved arrow's at its first trail point.
+    const Case cases[] = {
+        {SHAPE_CIRCLE, {20, 20}, {1, 0}},
+        {SHAPE_SOFT_CIRCLE, {20, 20}, {1, 0}},
+        {SHAPE_TRIANGLE, {20, 20}, {0, 1}},
+        {SHAPE_SQUARE, {20, 20}, {1, 0}},
+        {SHAPE_LINE, {20, 20}, {0, 1}},
+        {SHAPE_ARROW, {16 + 0.65f * 8 + 0.001f, 20}, {0, 1}},
+        {SHAPE_CURVE_LINE, {20, 20}, {0, 1}},
+        {SHAPE_CURVED_ARROW, {24.001f, 20}, {0, 1}},
+    };
+    for (const Case& c : cases)
+        for (float cocRadius : {0.0f, 3.0f}) {
+            SCOPED_TRACE(testing::Message() << "shape " << c.shape << ", circle of confusion " << cocRadius);
+            DrawParticle q = Record(20, 20, 8, 3);
+            q.cocRadius = cocRadius;
+            q.trail = {{24, 20}, {16, 20}};
+            const float reach = ShapeReachOf(c.shape, q);
+            auto at = [&](float d) {
+                return Coverage(q, c.shape, c.skeleton.x + c.out.x * d, c.skeleton.y + c.out.y * d);
+            };
+            EXPECT_GT(at(reach - 0.05f), 0.0f);
+            EXPECT_EQ(at(reach + 0.05f), 0.0f);
+        }
+}
+
 TEST(ShapeCoverage, AccumulatesOnlyAboveTheThreshold)
 {
     DrawParticle q = Record(0, 0, 10);

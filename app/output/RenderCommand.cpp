@@ -378,7 +378,7 @@ void AddRenderCommand(CLI::App& app)
     render->add_option("--jobs", options->jobs,
                        "Frames rendered at once, sharing the worker threads (default: chosen from the frame "
                        "size and the processors; the output is the same for any number)")
-        ->check(CLI::PositiveNumber);
+        ->check(NotBelow(1));
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
     render->add_option("--contact-sheet", options->contactSheet,
                        "Also write one PNG with a labelled grid of every k-th frame");

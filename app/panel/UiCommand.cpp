@@ -82,7 +82,7 @@ std::string DefaultPicturePath(const std::string& project)
 
 int RunUi(const UiOptions& options, std::ostream& out, std::ostream& err)
 {
-    try {
+    return RunReported(err, [&]() {
         const std::string picture = options.outputPath.empty() ? DefaultPicturePath(options.projectPath) : options.outputPath;
         if (LowerExtension(picture) != ".png") throw std::invalid_argument("the panel picture '" + picture + "' must be a .png file");
         RegisterCameraLayerKind();
@@ -115,11 +115,7 @@ int RunUi(const UiOptions& options, std::ostream& out, std::ostream& err)
                 << (changes == 1 ? " edit" : " edits") << "; wrote " << picture << "\n";
             if (!options.savePath.empty()) out << "saved the project to " << options.savePath << "\n";
         }
-        return 0;
-    } catch (const std::exception& error) {
-        err << MESSAGE_PREFIX << error.what() << "\n";
-        return 1;
-    }
+    });
 }
 
 void AddUiCommand(CLI::App& app)
@@ -142,7 +138,7 @@ void AddUiCommand(CLI::App& app)
     cmd->add_option("--save", options->savePath, "Write the project with the edited records here (may be the project itself)");
     cmd->add_flag("--json", options->json, "Print each control's record, stored bytes and event results as one JSON object");
     cmd->add_option("--time", options->seconds, "The moment the panel shows, in seconds")
-        ->check(CLI::NonNegativeNumber)
+        ->check(NotBelow(0))
         ->capture_default_str();
     cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
     cmd->callback([options]() {

@@ -55,6 +55,8 @@ static const float ARROW_HEAD_LENGTH = 0.35;
 static const float ARROW_HEAD_WIDTH = 2.5;
 // The largest |cos| + |sin| of any angle (the square root of 2), rounded up.
 static const float TURN_GROWTH_MAX = 1.4143;
+// Pixels a bound adds to a shape's reach, against rounding.
+static const float REACH_ROUNDING = 1.0;
 
 float blendChannel(float s, float d, int mode)
 {
@@ -147,20 +149,20 @@ float2 strokeHalf(Particle q)
     return float2(cos(rad) * q.size * 0.5, sin(rad) * q.size * 0.5);
 }
 
-float strokeHalfWidth(Particle q, int shape)
+// How far from its skeleton (a flat shape's centre in its own frame, a stroke's segment) a shape
+// covers anything, blur included: the reach column of the processor's shape table. The circle and
+// the square end half a blur width past their outline, the triangle's corners twice that; the
+// soft circle reaches its size plus the circle of confusion, a stroke half a blur width past its
+// half width (the arrow's head's).
+float shapeReach(Particle q, int shape)
 {
     float halfLW = q.lineWidth * 0.5;
-    return shape == SHAPE_ARROW ? halfLW * ARROW_HEAD_WIDTH : halfLW;
-}
-
-// How far from its centre, in its own frame, a flat shape can cover anything: its outline
-// plus the ramp half a blur width outside it; the triangle's corners move out twice that.
-float flatReach(Particle q, int shape)
-{
-    float rampOut = 0.5 * blurWidth(q);
+    float blurW = blurWidth(q);
     if (shape == SHAPE_SOFT_CIRCLE) return q.size + q.cocRadius;
-    if (shape == SHAPE_TRIANGLE) return q.size + 2.0 * rampOut;
-    return q.size + rampOut;
+    if (shape == SHAPE_TRIANGLE) return q.size + blurW;
+    if (shape == SHAPE_LINE) return max(0.0, halfLW) + 0.5 * blurW;
+    if (shape == SHAPE_ARROW) return max(0.0, halfLW * ARROW_HEAD_WIDTH) + 0.5 * blurW;
+    return q.size + 0.5 * blurW;
 }
 
 float computeCoverage(float2 p, Particle q, int shape, bool roundCap)
@@ -218,22 +220,22 @@ bool inBounds(float2 p, Particle q, int shape)
     float dy = abs(p.y - q.sy);
     if (shape == SHAPE_LINE || shape == SHAPE_ARROW)
     {
-        float margin = strokeHalfWidth(q, shape) + q.cocRadius + 2.0;
+        float margin = shapeReach(q, shape) + REACH_ROUNDING;
         if (dx > q.size * 0.5 + margin || dy > q.size * 0.5 + margin) return false;
         float2 e = strokeHalf(q);
         float ext = max(abs(e.x), abs(e.y)) + margin;
         return dx <= ext && dy <= ext;
     }
-    float reach = flatReach(q, shape);
-    float most = reach * TURN_GROWTH_MAX + 1.0;
+    float reach = shapeReach(q, shape);
+    float most = reach * TURN_GROWTH_MAX + REACH_ROUNDING;
     if (dx > most || dy > most) return false;
     float cx = cos(q.rotX * ANGLE_TO_RADIANS);
     float cy = cos(q.rotY * ANGLE_TO_RADIANS);
     float rad = q.rotZ * ANGLE_TO_RADIANS;
     float cz = cos(rad);
     float sz = sin(rad);
-    float extX = reach * (abs(cy * cz) + abs(cx * sz)) + 1.0;
-    float extY = reach * (abs(cy * sz) + abs(cx * cz)) + 1.0;
+    float extX = reach * (abs(cy * cz) + abs(cx * sz)) + REACH_ROUNDING;
+    float extY = reach * (abs(cy * sz) + abs(cx * cz)) + REACH_ROUNDING;
     return dx <= extX && dy <= extY;
 }
 
