@@ -105,7 +105,8 @@ void OrderByDepth(std::vector<DrawParticle>& drawables)
 {
     const size_t n = drawables.size();
     if (n < 2) return;
-    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    // Making a key reads one depth and writes eight bytes: a pass as light as one over pixels.
+    const int workers = WorkersFor((int64_t)n, GRAIN_PIXELS);
     std::vector<Key> keys(n);
     std::atomic<bool> anyNan{false};
     ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) {
