@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include "app/hosting/Host.h"
-#include "app/hosting/HostServices.h"
-#include "params/ParamIndex.h"
 #include "particles/SolidEndpointPass.h"
 #include "tests/LayerFrameBuffers.h"
+#include "tests/LayerHost.h"
 
 using namespace hostapp;
 
@@ -11,41 +9,39 @@ namespace {
 
 typedef Pixel8Traits T;
 
-// A host that hands out layer A (index 2) and layer B (index 3) as 8-bit buffers.
+// Opaque, every pixel different; blue tells A (0) from B (1).
+std::unique_ptr<RasterWorld<T>> Pattern(int32_t w, int32_t h, float blue)
+{
+    auto buf = ZeroedWorld<T>(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            buf->Set(x, y, PixelValue{1.0f, (float)(x + 1) / (float)w, (float)(y + 1) / (float)h, blue});
+    return buf;
+}
+
+// Plane A over the output, fully opaque, as the pass draws it at the start of "Transform".
+void DrawA(const RenderSettings& s, const RasterWorld<T>& a, RasterWorld<T>& out, const CameraView& camera = {})
+{
+    DrawSolidPlane(s, out.world, camera, a.View(), MakePlanePlacement(s.planeA, s), 1.0f);
+}
+
+// The host handing out layer A (index 2) and layer B (index 3) as 8-bit buffers.
 struct PlaneHost {
-    Host host;
+    LayerHost layers;
+    Host& host = layers.host;
     std::unique_ptr<RasterWorld<T>> a, b;
-    PF_InData in_data{};
 
-    PlaneHost(int32_t wl, int32_t hl)
+    PlaneHost(int32_t wl, int32_t hl) : a(Pattern(wl, hl, 0.0f)), b(Pattern(wl, hl, 1.0f))
     {
-        host.params.resize(PARAM_COUNT);
-        for (PF_ParamDef& p : host.params) p.param_type = PF_Param_LAYER;
-        a = Pattern(wl, hl, 0.0f);
-        b = Pattern(wl, hl, 1.0f);
-        host.checkoutHook = [this](Host&, const CheckoutRequest& r, PF_ParamDef& param) {
-            if (r.index == PARAM_SOURCE_LAYER) param.u.ld = a->world;
-            if (r.index == PARAM_TARGET_LAYER) param.u.ld = b->world;
-            return PF_Err_NONE;
-        };
-        in_data = BaseInData(host);
+        layers.layers[PARAM_SOURCE_LAYER] = a->world;
+        layers.layers[PARAM_TARGET_LAYER] = b->world;
     }
 
-    // Opaque, every pixel different; blue tells A (0) from B (1).
-    static std::unique_ptr<RasterWorld<T>> Pattern(int32_t w, int32_t h, float blue)
-    {
-        auto buf = ZeroedWorld<T>(w, h);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x)
-                buf->Set(x, y, PixelValue{1.0f, (float)(x + 1) / (float)w, (float)(y + 1) / (float)h, blue});
-        return buf;
-    }
-
-    void Run(const RenderSettings& s, RasterWorld<T>& out, const CameraView& camera = CameraView{})
+    void Run(const RenderSettings& s, RasterWorld<T>& out)
     {
         CurrentHostScope scope(host);
-        SolidEndpointPass(s, &in_data, &out.world, PF_PixelFormat_ARGB32, camera);
-        EXPECT_EQ(host.ledger.checkouts, host.ledger.checkins);
+        SolidEndpointPass(s, &layers.in_data, &out.world, PF_PixelFormat_ARGB32, CameraView{});
+        EXPECT_TRUE(layers.Balanced());
     }
 };
 
@@ -113,16 +109,16 @@ TEST(SolidEndpointPass, OpacityFollowsTransformAndFade)
 // even number of pixels, resampled half a pixel off otherwise.
 TEST(SolidEndpointPass, DefaultPlacementCopiesTheLayer)
 {
-    PlaneHost ph(6, 4);
+    const auto a = Pattern(6, 4, 0.0f);
     auto even = ZeroedWorld<T>(12, 10);
-    ph.Run(PlaneFrameSettings(12, 10, 0.15f, 0.0f), *even);
-    EXPECT_TRUE(ExactCopy(*even, *ph.a, 3, 3));
+    DrawA(PlaneFrameSettings(12, 10, 0.15f, 0.0f), *a, *even);
+    EXPECT_TRUE(ExactCopy(*even, *a, 3, 3));
 
     auto odd = ZeroedWorld<T>(11, 10);
-    ph.Run(PlaneFrameSettings(11, 10, 0.15f, 0.0f), *odd);
-    EXPECT_FALSE(ExactCopy(*odd, *ph.a, 3, 3));
+    DrawA(PlaneFrameSettings(11, 10, 0.15f, 0.0f), *a, *odd);
+    EXPECT_FALSE(ExactCopy(*odd, *a, 3, 3));
     // Column 3 lies half way between layer columns 0 and 1.
-    const float r0 = ph.a->At(0, 0).r, r1 = ph.a->At(1, 0).r;
+    const float r0 = a->At(0, 0).r, r1 = a->At(1, 0).r;
     EXPECT_NEAR(odd->At(3, 3).r, (r0 + r1) * 0.5f, 0.005f);
     EXPECT_EQ(odd->At(2, 3).a, 0.0f);
 }
@@ -130,36 +126,47 @@ TEST(SolidEndpointPass, DefaultPlacementCopiesTheLayer)
 // Planes go underneath: an opaque pixel already drawn keeps its colour.
 TEST(SolidEndpointPass, StaysBehindWhatIsDrawn)
 {
-    PlaneHost ph(6, 4);
+    const auto a = Pattern(6, 4, 0.0f);
     auto out = ZeroedWorld<T>(12, 10);
     out->Set(5, 5, PixelValue{1.0f, 0.0f, 0.0f, 1.0f});
-    ph.Run(PlaneFrameSettings(12, 10, 0.15f, 0.0f), *out);
+    DrawA(PlaneFrameSettings(12, 10, 0.15f, 0.0f), *a, *out);
     const PixelValue kept = out->At(5, 5);
     EXPECT_EQ(kept.r, 0.0f);
     EXPECT_EQ(kept.b, 1.0f);
     EXPECT_EQ(out->At(6, 5).b, 0.0f);
 }
 
-// Degenerate placements and layers the host cannot give draw nothing, and nothing stays checked out.
-TEST(SolidEndpointPass, SkipsPlanesThatCannotBeDrawn)
+// Degenerate placements draw nothing.
+TEST(SolidEndpointPass, SkipsDegeneratePlanes)
 {
-    for (int k = 0; k < 4; ++k) {
-        PlaneHost ph(6, 4);
+    const auto a = Pattern(6, 4, 0.0f);
+    for (int k = 0; k < 2; ++k) {
         RenderSettings s = PlaneFrameSettings(12, 10, 0.15f, 0.0f);
-        if (k == 0) s.planeA.scale[1] = 0.0f;
-        if (k == 1) s.planeA.scale[0] = s.planeA.scale[1] = 0.0f;
-        if (k == 2) ph.host.faults.refuseCheckout = true;
-        if (k == 3) ph.host.faults.checkoutWithoutPixels = true;
+        s.planeA.scale[1] = 0.0f;
+        if (k == 1) s.planeA.scale[0] = 0.0f;
         auto out = ZeroedWorld<T>(12, 10);
-        ph.Run(s, *out);
-        EXPECT_TRUE(ExactCopy(*out, *ph.a, 100, 100)) << k;
+        DrawA(s, *a, *out);
+        EXPECT_TRUE(ExactCopy(*out, *a, 100, 100)) << k;
+    }
+}
+
+// Layers the host cannot give draw nothing, and nothing stays checked out.
+TEST(SolidEndpointPass, SkipsLayersTheHostCannotGive)
+{
+    for (const bool refuse : {true, false}) {
+        PlaneHost ph(6, 4);
+        ph.host.faults.refuseCheckout = refuse;
+        ph.host.faults.checkoutWithoutPixels = !refuse;
+        auto out = ZeroedWorld<T>(12, 10);
+        ph.Run(PlaneFrameSettings(12, 10, 0.15f, 0.0f), *out);
+        EXPECT_TRUE(ExactCopy(*out, *ph.a, 100, 100)) << refuse;
     }
 }
 
 // A camera at twice the image-plane distance shows the plane at half size about the centre.
 TEST(SolidEndpointPass, ThroughACamera)
 {
-    PlaneHost ph(8, 8);
+    const auto a = Pattern(8, 8, 0.0f);
     CameraView camera{};
     camera.hasCamera = true;
     for (int i = 0; i < 4; ++i) camera.viewMatrix[i][i] = 1.0;
@@ -169,25 +176,25 @@ TEST(SolidEndpointPass, ThroughACamera)
     camera.imagePlaneDistance = 100.0;
     camera.centerX = camera.centerY = 8.0f;
     auto out = ZeroedWorld<T>(16, 16);
-    ph.Run(PlaneFrameSettings(16, 16, 0.15f, 0.0f), *out, camera);
+    DrawA(PlaneFrameSettings(16, 16, 0.15f, 0.0f), *a, *out, camera);
     // Layer corners (4, 4) and (12, 12) land at (6, 6) and (10, 10).
     EXPECT_EQ(out->At(5, 8).a, 0.0f);
     EXPECT_EQ(out->At(6, 6).a, 1.0f);
-    EXPECT_NEAR(out->At(6, 6).r, ph.a->At(0, 0).r, 0.005f);
-    EXPECT_NEAR(out->At(9, 9).r, ph.a->At(6, 6).r, 0.005f);
+    EXPECT_NEAR(out->At(6, 6).r, a->At(0, 0).r, 0.005f);
+    EXPECT_NEAR(out->At(9, 9).r, a->At(6, 6).r, 0.005f);
     EXPECT_EQ(out->At(10, 8).a, 0.0f);
 }
 
 // At half resolution the host's layer buffer is half size and the plane lands in output pixels.
 TEST(SolidEndpointPass, AtHalfResolution)
 {
-    PlaneHost ph(3, 2);
+    const auto a = Pattern(3, 2, 0.0f);
     RenderSettings s = PlaneFrameSettings(6, 5, 0.15f, 0.0f);
     s.fullWidth = 12;
     s.fullHeight = 10;
     s.downsampleX = s.downsampleY = 0.5f;
     auto out = ZeroedWorld<T>(6, 5);
-    ph.Run(s, *out);
+    DrawA(s, *a, *out);
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 6; ++x)
             EXPECT_EQ(out->At(x, y).a > 0.0f, x >= 2 && x <= 4 && y >= 2 && y <= 3) << x << "," << y;
