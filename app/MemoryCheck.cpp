@@ -51,4 +51,12 @@ void CheckMemory(const std::string& what, uint64_t bytes, uint64_t available)
                                  Gigabytes(available) + " available");
 }
 
+int JobsThatFit(const std::string& what, uint64_t shared, uint64_t perJob, int jobs, uint64_t available)
+{
+    CheckMemory(what, shared + perJob, available);
+    if (perJob == 0) return jobs;
+    const uint64_t fit = (available - shared) / perJob;
+    return (int)std::min<uint64_t>((uint64_t)jobs, fit);
+}
+
 }  // namespace hostapp

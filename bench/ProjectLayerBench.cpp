@@ -1,4 +1,5 @@
-// Cost of handing a full-HD layer to the effect: conversion into each depth, and at half size.
+// Cost of handing a full-HD layer to the effect at checkout: a solid filled in each depth, and a
+// decoded image copied at half size (at full size the image itself is handed over).
 #include <benchmark/benchmark.h>
 #include "app/project/LayerBuffer.h"
 
@@ -6,26 +7,28 @@ using namespace hostapp;
 
 namespace {
 
-SourceImage FullHdImage()
-{
-    SourceImage image;
-    image.width = 1920;
-    image.height = 1080;
-    image.white = 65535.0f;
-    image.pixels.resize((size_t)image.width * (size_t)image.height * 4);
-    for (size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = (float)(i * 7919 % 65536);
-    return image;
-}
+const PF_PixelFormat FORMATS[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128};
 
-void BM_FillLayerBuffer(benchmark::State& state)
+void BM_FillSolidBuffer(benchmark::State& state)
 {
-    static const SourceImage image = FullHdImage();
-    const PF_PixelFormat formats[] = {PF_PixelFormat_ARGB32, PF_PixelFormat_ARGB64, PF_PixelFormat_ARGB128};
-    const PF_PixelFormat format = formats[state.range(0)];
-    const int n = (int)state.range(1);
+    const PF_PixelFormat format = FORMATS[state.range(0)];
+    const float rgba[4] = {1.0f, 0.5f, 0.25f, 1.0f};
     LayerBuffer buffer;
     for (auto _ : state) {
-        FillLayerBuffer(buffer, image, format, Downsample{n, n});
+        FillSolidBuffer(buffer, 1920, 1080, rgba, format, Downsample{});
+        benchmark::DoNotOptimize(buffer.world.data);
+    }
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)buffer.storage.size() * 4);
+}
+
+void BM_DownsampleLayerBuffer(benchmark::State& state)
+{
+    const PF_PixelFormat format = FORMATS[state.range(0)];
+    LayerBuffer full;
+    AllocateLayerBuffer(full, 1920, 1080, format);
+    LayerBuffer buffer;
+    for (auto _ : state) {
+        DownsampleLayerBuffer(buffer, full, format, Downsample{2, 2});
         benchmark::DoNotOptimize(buffer.world.data);
     }
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)buffer.storage.size() * 4);
@@ -33,4 +36,5 @@ void BM_FillLayerBuffer(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_FillLayerBuffer)->ArgsProduct({{0, 1, 2}, {1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillSolidBuffer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DownsampleLayerBuffer)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -55,8 +55,11 @@ TEST(MovieLayer, FramesAreSubimagesAtTheMoviesRate)
     EXPECT_EQ(clip.width, 4);
     EXPECT_EQ(clip.sourceDuration.value * 10, (A_long)(3 * clip.sourceDuration.scale));
     const A_long red[] = {0, 60, 120};
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(clip.frames(k * 3, 30)->pixels[1], red[k]) << k;  // 1/10 s = 3/30
-    EXPECT_EQ(clip.frames(9, 30), nullptr);
+    for (int k = 0; k < 3; ++k) {  // 1/10 s = 3/30
+        const auto frame = clip.frames(k * 3, 30, PF_PixelFormat_ARGB32);
+        EXPECT_EQ(static_cast<const uint8_t*>(frame->pixels.world.data)[1], red[k]) << k;
+    }
+    EXPECT_EQ(clip.frames(9, 30, PF_PixelFormat_ARGB32), nullptr);
 }
 
 TEST(MovieLayer, AOneFrameFileIsHeldLikeAStill)
@@ -65,7 +68,7 @@ TEST(MovieLayer, AOneFrameFileIsHeldLikeAStill)
     WriteAnimation(folder, "one.gif", 1);
     const ProjectLayer clip = LoadMovieProject(folder, "one.gif").layers[0];
     EXPECT_EQ(clip.sourceDuration.value, 0);
-    EXPECT_NE(clip.frames(250, 30), nullptr);
+    EXPECT_NE(clip.frames(250, 30, PF_PixelFormat_ARGB32), nullptr);
 }
 
 TEST(MovieLayer, AMissingMovieIsNamed)

@@ -12,6 +12,7 @@
 #include "app/project/Project.h"
 #include "app/project/ProjectError.h"
 #include "app/project/TimeBase.h"
+#include "raster/PixelTraits.h"
 #include "tests/ProjectFixture.h"
 
 using namespace hostapp;
@@ -25,11 +26,18 @@ std::vector<Channel> PixelAt(const PF_LayerDef& world, int x, int y)
     return std::vector<Channel>(p, p + 4);
 }
 
-LayerBuffer Buffer(const SourceImage& image, PF_PixelFormat format, Downsample ds = {})
+// The first pixel of a file decoded into a depth.
+template <typename Channel>
+std::vector<Channel> FirstPixel(const std::string& path, PF_PixelFormat format)
 {
-    LayerBuffer buffer;
-    FillLayerBuffer(buffer, image, format, ds);
-    return buffer;
+    return PixelAt<Channel>(ReadSourceImage(path, format).pixels.world, 0, 0);
+}
+
+// The red of the first pixel of a layer's frame at 8 bits; -1 for no frame.
+int RedAt(const ProjectLayer& layer, A_long time)
+{
+    const auto frame = layer.frames(time, 30, PF_PixelFormat_ARGB32);
+    return frame ? PixelAt<uint8_t>(frame->pixels.world, 0, 0)[1] : -1;
 }
 
 }  // namespace
@@ -62,11 +70,10 @@ TEST(ProjectLayers, SixteenBitFileIntoEachDepth)
     ProjectFolder folder;
     // red, green, blue, alpha as the file stores them
     const std::string path = folder.WriteImage<uint16_t>("deep.png", 1, 1, 4, OIIO::TypeDesc::UINT16, {1, 32767, 40000, 65535});
-    const SourceImage image = ReadSourceImage(path);
     // round(v x 32768 / 65535): 0.50001 rounds up, 16383.75 rounds up, 20000.3 rounds down
-    EXPECT_EQ(PixelAt<uint16_t>(Buffer(image, PF_PixelFormat_ARGB64).world, 0, 0), (std::vector<uint16_t>{32768, 1, 16384, 20000}));
-    EXPECT_EQ(PixelAt<uint8_t>(Buffer(image, PF_PixelFormat_ARGB32).world, 0, 0), (std::vector<uint8_t>{255, 0, 127, 156}));
-    const std::vector<float> f = PixelAt<float>(Buffer(image, PF_PixelFormat_ARGB128).world, 0, 0);
+    EXPECT_EQ(FirstPixel<uint16_t>(path, PF_PixelFormat_ARGB64), (std::vector<uint16_t>{32768, 1, 16384, 20000}));
+    EXPECT_EQ(FirstPixel<uint8_t>(path, PF_PixelFormat_ARGB32), (std::vector<uint8_t>{255, 0, 127, 156}));
+    const std::vector<float> f = FirstPixel<float>(path, PF_PixelFormat_ARGB128);
     EXPECT_FLOAT_EQ(f[2], 32767.0f / 65535.0f);
 }
 
@@ -74,14 +81,14 @@ TEST(ProjectLayers, PremultipliedFilesAreUnpremultipliedStraightOnesKept)
 {
     ProjectFolder folder;
     const std::string straight = folder.WriteImage<uint8_t>("s.png", 1, 1, 4, OIIO::TypeDesc::UINT8, {200, 100, 50, 128});
-    EXPECT_EQ(PixelAt<uint8_t>(Buffer(ReadSourceImage(straight), PF_PixelFormat_ARGB32).world, 0, 0),
+    EXPECT_EQ(FirstPixel<uint8_t>(straight, PF_PixelFormat_ARGB32),
               (std::vector<uint8_t>{128, 200, 100, 50}));
     // TIFF and EXR files hold colour multiplied by alpha.
     const std::string tiff = folder.WriteImage<uint8_t>("p.tif", 1, 1, 4, OIIO::TypeDesc::UINT8, {100, 50, 0, 200}, false);
-    EXPECT_EQ(PixelAt<uint8_t>(Buffer(ReadSourceImage(tiff), PF_PixelFormat_ARGB32).world, 0, 0),
+    EXPECT_EQ(FirstPixel<uint8_t>(tiff, PF_PixelFormat_ARGB32),
               (std::vector<uint8_t>{200, 128, 64, 0}));
     const std::string exr = folder.WriteImage<float>("p.exr", 1, 1, 4, OIIO::TypeDesc::FLOAT, {0.25f, 0.125f, 0.5f, 0.5f}, false);
-    EXPECT_EQ(PixelAt<float>(Buffer(ReadSourceImage(exr), PF_PixelFormat_ARGB128).world, 0, 0),
+    EXPECT_EQ(FirstPixel<float>(exr, PF_PixelFormat_ARGB128),
               (std::vector<float>{0.5f, 0.5f, 0.25f, 1.0f}));
 }
 
@@ -89,18 +96,16 @@ TEST(ProjectLayers, GreyAndOpaqueFiles)
 {
     ProjectFolder folder;
     const std::string grey = folder.WriteImage<uint8_t>("g.png", 1, 1, 1, OIIO::TypeDesc::UINT8, {90});
-    EXPECT_EQ(PixelAt<uint8_t>(Buffer(ReadSourceImage(grey), PF_PixelFormat_ARGB32).world, 0, 0),
+    EXPECT_EQ(FirstPixel<uint8_t>(grey, PF_PixelFormat_ARGB32),
               (std::vector<uint8_t>{255, 90, 90, 90}));
 }
 
 TEST(ProjectLayers, DownsamplingPicksEveryNthPixel)
 {
-    SourceImage image;
-    image.width = 5;
-    image.height = 3;
-    image.white = 255.0f;
+    LayerBuffer image;
+    AllocateLayerBuffer(image, 5, 3, PF_PixelFormat_ARGB32);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x) image.pixels.insert(image.pixels.end(), {255.0f, (float)(x * 10 + y), 0.0f, 0.0f});
+        for (int x = 0; x < 5; ++x) PixelAddress<Pixel8Traits>(image.world, x, y)[1] = (uint8_t)(x * 10 + y);
     const struct {
         Downsample ds;
         int width, height, x, y, red;
@@ -111,7 +116,8 @@ TEST(ProjectLayers, DownsamplingPicksEveryNthPixel)
         {{1, 1}, 5, 3, 4, 2, 42},
     };
     for (const auto& c : cases) {
-        const LayerBuffer b = Buffer(image, PF_PixelFormat_ARGB32, c.ds);
+        LayerBuffer b;
+        DownsampleLayerBuffer(b, image, PF_PixelFormat_ARGB32, c.ds);
         EXPECT_EQ(b.world.width, c.width);
         EXPECT_EQ(b.world.height, c.height);
         EXPECT_GT(b.world.rowbytes, b.world.width * 4);
@@ -137,13 +143,7 @@ TEST(ProjectLayers, SequenceIsTransparentOutsideItsFrames)
     } cases[] = {{-1, 0}, {0, 5}, {2, 5}, {3, 6}, {8, 7}, {9, 0}, {300, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
-        auto frame = seq.frames(c.time, 30);
-        if (c.file == 0) {
-            EXPECT_EQ(frame, nullptr);
-        } else {
-            ASSERT_NE(frame, nullptr);
-            EXPECT_EQ(frame->pixels[1], (float)c.file);
-        }
+        EXPECT_EQ(RedAt(seq, c.time), c.file == 0 ? -1 : c.file);
     }
 }
 
@@ -161,11 +161,8 @@ TEST(ProjectLayers, AMissingMiddleFrameHoldsTheFrameBeforeItWithOneWarning)
     const Project project = LoadProject(path);
     const ProjectLayer& seq = project.layers[0];
     const int shown[] = {1, 2, 2, 2, 5};  // the red of the file each frame shows
-    for (int frame = 0; frame < 5; ++frame) {
-        ASSERT_NE(seq.frames(frame, 30), nullptr) << frame;
-        EXPECT_EQ(seq.frames(frame, 30)->pixels[1], (float)shown[frame]) << frame;
-    }
-    EXPECT_EQ(seq.frames(5, 30), nullptr) << "after its last file the sequence is transparent";
+    for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(RedAt(seq, frame), shown[frame]) << frame;
+    EXPECT_EQ(RedAt(seq, 5), -1) << "after its last file the sequence is transparent";
     EXPECT_EQ(warnings.str(), "morvix: warning: " + path + ": layers[0].source: no file for frames 2-3 of s_%d.png; "
                               "each shows the nearest earlier frame\n");
 }
@@ -221,18 +218,20 @@ TEST(ProjectLayers, NonFiniteValuesInAFloatImageAreReadAsZeroWithAWarning)
                                                        {nan, 0.5f, inf, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f});
     std::ostringstream warnings;
     WarningStream stream(warnings);
-    const SourceImage read = ReadSourceImage(image);
-    EXPECT_EQ(read.pixels, (std::vector<float>{1, 0, 0.5f, 0, 1, 0.25f, 0.5f, 0.75f}));
+    const SourceImage read = ReadSourceImage(image, PF_PixelFormat_ARGB128);
+    EXPECT_EQ(PixelAt<float>(read.pixels.world, 0, 0), (std::vector<float>{1, 0, 0.5f, 0}));
+    EXPECT_EQ(PixelAt<float>(read.pixels.world, 1, 0), (std::vector<float>{1, 0.25f, 0.5f, 0.75f}));
     EXPECT_NE(warnings.str().find(image + ": 2 values are NaN or infinite; they are read as 0"), std::string::npos)
         << warnings.str();
 }
 
-TEST(ProjectLayers, AHugeCompositionIsRefusedBeforeItsPixelsAreAllocated)
+TEST(ProjectLayers, AHugeCompositionLoadsWithoutAllocatingItsPixels)
 {
     ProjectFolder folder;
-    const std::string path = folder.Write("p.json", R"({"composition": {"width": 30000, "height": 30000}})");
-    // In a child process with one gigabyte of address space to spare, the 14.4 GB transparent
-    // layer of the composition's size is refused with a message instead of an allocation failure.
+    const std::string path = folder.Write("p.json", R"({"composition": {"width": 30000, "height": 30000},
+        "layers": [{"name": "Wall", "solid": [1, 0, 0, 1]}]})");
+    // In a child process with one gigabyte of address space to spare: the solid and the
+    // transparent effect layer of 30000 x 30000 pixels are made only when a render checks them out.
     const pid_t child = fork();
     if (child == 0) {
         long pages = 0;
@@ -242,34 +241,41 @@ TEST(ProjectLayers, AHugeCompositionIsRefusedBeforeItsPixelsAreAllocated)
         setrlimit(RLIMIT_AS, &space);
         try {
             LoadProject(path);
-        } catch (const std::runtime_error& error) {
-            const std::string message = error.what();
-            _exit(message.find("not enough memory for a 30000 x 30000 solid layer: needs 14.4 GB") !=
-                          std::string::npos
-                      ? 0
-                      : 2);
         } catch (...) {
-            _exit(3);
+            _exit(2);
         }
-        _exit(4);
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "the child died of signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: another message, 3: another exception, 4: loaded";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the load failed";
 }
 
-TEST(ProjectLayers, SolidsAndTheDefaultEffectLayer)
+TEST(ProjectLayers, SolidsAreFilledInEachDepth)
 {
     ProjectFolder folder;
     const std::string path = folder.Write("p.json", R"({"composition": {"width": 6, "height": 4},
-        "layers": [{"name": "Red", "solid": [1, 0, 0, 1], "width": 3}]})");
+        "layers": [{"name": "Mix", "solid": [1, 0.2, 0.5, 0.7], "width": 3}]})");
     const Project project = LoadProject(path);
-    EXPECT_EQ(project.layers[0].width, 3);
-    EXPECT_EQ(project.layers[0].height, 4);
+    const ProjectLayer& solid = project.layers[0];
+    EXPECT_EQ(solid.width, 3);
+    EXPECT_EQ(solid.height, 4);
+    ASSERT_TRUE(solid.solid);
+    LayerBuffer b;
+    // alpha, red, green, blue, each round(v x white) of the single-precision value
+    FillSolidBuffer(b, solid.width, solid.height, solid.solid->data(), PF_PixelFormat_ARGB32, Downsample{});
+    EXPECT_EQ(PixelAt<uint8_t>(b.world, 2, 3), (std::vector<uint8_t>{178, 255, 51, 128}));
+    FillSolidBuffer(b, solid.width, solid.height, solid.solid->data(), PF_PixelFormat_ARGB64, Downsample{2, 3});
+    EXPECT_EQ(b.world.width, 2);
+    EXPECT_EQ(b.world.height, 2);
+    EXPECT_EQ(PixelAt<uint16_t>(b.world, 1, 1), (std::vector<uint16_t>{22938, 32768, 6554, 16384}));
+    FillSolidBuffer(b, solid.width, solid.height, solid.solid->data(), PF_PixelFormat_ARGB128, Downsample{});
+    EXPECT_EQ(PixelAt<float>(b.world, 0, 0), (std::vector<float>{0.7f, 1.0f, 0.2f, 0.5f}));
+
+    // The effect's layer, when the project names none, is a transparent solid of the composition's size.
     const ProjectLayer& effect = project.layers[(size_t)project.effectLayer];
     EXPECT_EQ(effect.name, "");
     EXPECT_EQ(effect.width, 6);
-    EXPECT_EQ(PixelAt<uint8_t>(Buffer(*effect.frames(0, 30), PF_PixelFormat_ARGB32).world, 5, 3),
-              (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(effect.solid, (SolidColour{0, 0, 0, 0}));
 }

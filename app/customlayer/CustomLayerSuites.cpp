@@ -71,7 +71,7 @@ A_Err GetLayerSourceItem(AEGP_LayerH layerH, AEGP_ItemH* itemPH)
 {
     const BoundProject b = Bound();
     const int layer = b.session ? SlotIndex(b.state->layerSlots, layerH) : -1;
-    if (layer < 0 || !itemPH || !b.session->project.layers[(size_t)layer].frames) return A_Err_PARAMETER;
+    if (layer < 0 || !itemPH || !HasPixels(b.session->project.layers[(size_t)layer])) return A_Err_PARAMETER;
     *itemPH = reinterpret_cast<AEGP_ItemH>(&b.state->itemSlots[(size_t)layer]);
     return A_Err_NONE;
 }

@@ -5,10 +5,10 @@
 #include <OpenImageIO/imageio.h>
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include "app/project/DecodedFrames.h"
 #include "app/project/LayerKinds.h"
 #include "app/project/SequencePattern.h"
 #include "app/project/TimeBase.h"
@@ -18,21 +18,17 @@ namespace hostapp {
 namespace {
 
 const char* const MOVIE_ENDINGS[] = {".mp4", ".mov", ".m4v", ".avi", ".mkv", ".webm", ".mpg", ".mpeg", ".gif"};
-// Decoded frames kept at once: a render asks for a few distinct frames of a layer at most.
-constexpr size_t MOVIE_CACHE_FRAMES = 8;
 constexpr long MOVIE_MAX_FRAMES = 1000000;
 
 struct MovieFile {
     std::string path;
     long count = 0;
     TimeBase base{};
-    std::map<long, std::shared_ptr<const SourceImage>> decoded;
+    DecodedFrames decoded;
 
-    std::shared_ptr<const SourceImage> Frame(long k)
+    std::shared_ptr<const SourceImage> Frame(long k, PF_PixelFormat format)
     {
-        if (auto kept = decoded.find(k); kept != decoded.end()) return kept->second;
-        if (decoded.size() >= MOVIE_CACHE_FRAMES) decoded.erase(decoded.begin());
-        return decoded[k] = std::make_shared<const SourceImage>(ReadSourceImage(path, (int)k));
+        return DecodedFrame(decoded, k, format, [&] { return ReadSourceImage(path, format, (int)k); });
     }
 };
 
@@ -87,20 +83,21 @@ ProjectLayer LoadMovie(const nlohmann::json& entry, const LayerContext& context)
     if (entry.contains("frameRate")) rate = RequireNumberIn(entry["frameRate"], context.place.Member("frameRate"), 0.001, 1000.0);
     movie->count = facts.count;
     movie->base = TimeBaseFor(rate);
-    const std::shared_ptr<const SourceImage> first = movie->Frame(0);
+    const ImageSize first = ReadImageSize(movie->path);
 
     ProjectLayer layer;
     layer.kind = "movie";
     layer.files = {movie->path};
-    layer.width = first->width;
-    layer.height = first->height;
+    layer.width = first.width;
+    layer.height = first.height;
     if (movie->count > 1)
         layer.sourceDuration = A_Time{(A_long)(movie->count * movie->base.timeStep), movie->base.timeScale};
-    layer.frames = [movie](A_long whatTime, A_u_long timeScale) -> std::shared_ptr<const SourceImage> {
-        if (movie->count == 1) return movie->Frame(0);
+    layer.frames = [movie](A_long whatTime, A_u_long timeScale,
+                           PF_PixelFormat format) -> std::shared_ptr<const SourceImage> {
+        if (movie->count == 1) return movie->Frame(0, format);
         const long k = FrameAtTime(movie->base, whatTime, timeScale);
         if (k < 0 || k >= movie->count) return nullptr;
-        return movie->Frame(k);
+        return movie->Frame(k, format);
     };
     return layer;
 }

@@ -33,6 +33,7 @@
 #include "app/PluginPath.h"
 #include "app/project/LayerBuffer.h"
 #include "params/ParamIndex.h"
+#include "raster/PixelTraits.h"
 
 namespace hostapp {
 
@@ -114,17 +115,49 @@ void CheckOutputPlaces(const RenderCommandOptions& options, const Output& output
     if (!options.contactSheet.empty()) CheckOutputPlace(options.contactSheet, inputs);
 }
 
-// What one frame takes at once: the output world, its copy for the file and the file's bytes,
-// and the effect's float copies of its two emitter layers at the largest layer's size.
-void CheckRenderMemory(const ProjectSession& session, const RenderCommandOptions& options, const Downsample& downsample)
+// What a render holds at once: one decoded frame of each image layer in the render's depth,
+// shared by every frame; and for each frame being rendered, its output world, its copy for the
+// file and the file's bytes, and the effect's sample list and weights (28 bytes a pixel) and a
+// layer buffer for each of its two emitter layers, at the largest layer's size.
+struct RenderMemory {
+    uint64_t shared = 0;
+    uint64_t perFrame = 0;
+};
+
+RenderMemory EstimateRenderMemory(const ProjectSession& session, const RenderCommandOptions& options,
+                                  const Downsample& downsample)
 {
     const auto [width, height] = FrameSize(session, downsample);
+    const uint64_t pixelBytes = (uint64_t)BytesPerPixel(PixelFormatForDepth(options.depth));
+    RenderMemory memory;
     uint64_t largestLayer = 0;
-    for (const ProjectLayer& layer : session.project.layers)
-        largestLayer = std::max(largestLayer, (uint64_t)layer.width * (uint64_t)layer.height);
-    const uint64_t frame = (uint64_t)width * (uint64_t)height * (uint64_t)BytesPerPixel(PixelFormatForDepth(options.depth));
-    CheckMemory("rendering " + std::to_string(width) + " x " + std::to_string(height) + " frames",
-                (options.motionBlur > 1 ? 5 : 3) * frame + 2 * largestLayer * 16);
+    for (const ProjectLayer& layer : session.project.layers) {
+        const uint64_t pixels = (uint64_t)layer.width * (uint64_t)layer.height;
+        largestLayer = std::max(largestLayer, pixels);
+        if (layer.frames) memory.shared += pixels * pixelBytes;
+    }
+    const uint64_t frame = (uint64_t)width * (uint64_t)height * pixelBytes;
+    constexpr uint64_t SAMPLE_BYTES = 28;
+    memory.perFrame = (options.motionBlur > 1 ? 5 : 3) * frame + 2 * largestLayer * (SAMPLE_BYTES + pixelBytes);
+    return memory;
+}
+
+// Whether any pixel of the layer at the call's time is not fully transparent.
+bool ShowsAnything(const ProjectLayer& layer, const FrameCall& call)
+{
+    if (layer.solid) return (*layer.solid)[3] > 0.0f;
+    const std::shared_ptr<const SourceImage> image =
+        layer.frames ? layer.frames(call.inData.current_time, call.inData.time_scale, call.options.format) : nullptr;
+    if (!image) return false;
+    const PF_LayerDef& world = image->pixels.world;
+    bool visible = false;
+    DispatchPixelFormat(image->format, [&](auto traits) {
+        for (int y = 0; y < world.height && !visible; ++y) {
+            const auto* row = PixelAddress<decltype(traits)>(world, 0, y);
+            for (int x = 0; x < world.width && !visible; ++x) visible = row[x * 4] > 0;
+        }
+    });
+    return visible;
 }
 
 // The likeliest reason that no frame shows anything, judged at the first frame rendered.
@@ -137,10 +170,7 @@ std::string NothingDrawnCause(ProjectSession& session, int frame, const RenderOp
         LayerParamAt(session, PARAM_SOURCE_LAYER, (double)call.inData.current_time / call.inData.time_scale);
     if (source == LAYER_NONE) return "\"Source Layer (A)\" names no layer, so nothing emits particles";
     const ProjectLayer& layer = session.project.layers[(size_t)source];
-    const std::shared_ptr<const SourceImage> image = layer.frames(call.inData.current_time, call.inData.time_scale);
-    bool visible = false;
-    for (size_t i = 0; image && i < image->pixels.size() && !visible; i += 4) visible = image->pixels[i] > 0.0f;
-    if (!visible) return "the emitter layer \"" + layer.name + "\" has no visible pixels";
+    if (!ShowsAnything(layer, call)) return "the emitter layer \"" + layer.name + "\" has no visible pixels";
     return "the particles are transparent or outside the frame (see \"Opacity\", \"Size\" and the camera)";
 }
 
@@ -174,14 +204,24 @@ void SetUpPlatform(const RenderCommandOptions& options)
     if (options.debugOutput) setenv("MORVIX_PLATFORM_DEBUG_OUTPUT", "1", 1);
 }
 
-// Frames at once and threads for each: as asked, or chosen from the frame's size. The debug
-// output tells each frame's messages after its number, so it renders one frame at a time.
+// Frames at once and threads for each: as asked, or chosen from the frame's size, and no more
+// than fit in memory at once (fewer than asked with a warning). The debug output tells each
+// frame's messages after its number, so it renders one frame at a time.
 FrameJobs ChooseJobs(const RenderCommandOptions& options, const ProjectSession& session, const std::vector<int>& frames)
 {
-    const auto [width, height] = FrameSize(session, ParseDownsample(options.downsample));
+    const Downsample downsample = ParseDownsample(options.downsample);
+    const auto [width, height] = FrameSize(session, downsample);
     const int threads = options.threads > 0 ? options.threads : omp_get_max_threads();
-    const int jobs = options.debugOutput ? 1 : options.jobs;
-    return ChooseFrameJobs(width * height, (int)frames.size(), threads, jobs);
+    const int asked = options.debugOutput ? 1 : options.jobs;
+    const FrameJobs jobs = ChooseFrameJobs(width * height, (int)frames.size(), threads, asked);
+    const RenderMemory memory = EstimateRenderMemory(session, options, downsample);
+    const int fit = JobsThatFit("rendering " + std::to_string(width) + " x " + std::to_string(height) + " frames",
+                                memory.shared, memory.perFrame, jobs.jobs);
+    if (fit == jobs.jobs) return jobs;
+    if (asked > 0)
+        Warn("not enough memory for " + std::to_string(jobs.jobs) + " frames at once (--jobs " + std::to_string(asked) +
+             "); rendering " + std::to_string(fit) + " at once");
+    return ChooseFrameJobs(width * height, (int)frames.size(), threads, fit);
 }
 
 // The project is bound to the custom layer suites once for all the frames rendered at once.
@@ -202,12 +242,12 @@ struct FrameSink {
 // hands it to the sink, with progress and the contact sheet; returns the sheet, if one was
 // asked for.
 std::optional<ContactSheet> RenderEach(ProjectSession& session, const RenderCommandOptions& options,
-                                       const std::vector<int>& frames, const std::optional<Background>& background,
-                                       std::ostream& err, const FrameSink& sink)
+                                       const std::vector<int>& frames, const FrameJobs& jobs,
+                                       const std::optional<Background>& background, std::ostream& err,
+                                       const FrameSink& sink)
 {
     const RenderOptions renderOptions{PixelFormatForDepth(options.depth), ParseDownsample(options.downsample)};
     const Shutter shutter{options.motionBlur, options.shutterAngle, options.shutterPhase};
-    const FrameJobs jobs = ChooseJobs(options, session, frames);
     ProjectBinding binding(session);
     std::optional<ContactSheet> sheet;
     Progress progress = StartProgress((int)frames.size(), options.quiet);
@@ -254,7 +294,7 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
     CheckShutter(Shutter{options.motionBlur, options.shutterAngle, options.shutterPhase});
     const Output output = CheckOutput(options, session, frames, downsample);
     CheckOutputPlaces(options, output, frames, session.project);
-    CheckRenderMemory(session, options, downsample);
+    const FrameJobs jobs = ChooseJobs(options, session, frames);
     const std::optional<Background> background = ChooseBackground(options, output, err);
     for (int frame : frames) CheckExpressions(session, frame, frame);
     PrepareRenderHost(session);
@@ -269,7 +309,7 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
             const FrameSink sink{nullptr, [&](int, const OutputWorld& world) {
                                      AddMovieFrame(encoder, world.world, options.depth);
                                  }};
-            sheet = RenderEach(session, options, frames, background, err, sink);
+            sheet = RenderEach(session, options, frames, jobs, background, err, sink);
             FinishMovie(encoder);
         });
     } else {
@@ -280,7 +320,7 @@ void RenderFrames(ProjectSession& session, const RenderCommandOptions& options, 
                                  staged.Stage(path, EncodeOutputFile(path, world.world, options.depth));
                              },
                              [&](int frame, const OutputWorld&) { staged.Commit(FramePath(output.pattern, frame)); }};
-        sheet = RenderEach(session, options, frames, background, err, sink);
+        sheet = RenderEach(session, options, frames, jobs, background, err, sink);
     }
     if (sheet) WriteContactSheet(*sheet, options.contactSheet);
     if (!options.quiet) {
@@ -377,7 +417,8 @@ void AddRenderCommand(CLI::App& app)
     AddThreadsOption(*render, options->threads);
     render->add_option("--jobs", options->jobs,
                        "Frames rendered at once, sharing the worker threads (default: chosen from the frame "
-                       "size and the processors; the output is the same for any number)")
+                       "size and the processors; never more than fit in memory, with a warning when fewer than "
+                       "asked; the output is the same for any number)")
         ->check(NotBelow(1));
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
     render->add_option("--contact-sheet", options->contactSheet,

@@ -110,19 +110,29 @@ void FillParamAt(FrameCall& call, PF_ParamIndex index, A_long whatTime, A_u_long
     }
 }
 
+// A decoded image is handed over itself at full resolution; a downsampled render gets a copy of
+// every N-th pixel, a solid a buffer filled with its colour, a frame without an image a
+// transparent one.
 const PF_LayerDef& LayerAt(FrameCall& call, int layer, A_long whatTime, A_u_long timeScale)
 {
     const ProjectLayer& source = call.session.project.layers[(size_t)layer];
-    std::shared_ptr<const SourceImage> image = source.frames ? source.frames(whatTime, timeScale) : nullptr;
+    const PF_PixelFormat format = call.options.format;
+    const Downsample ds = call.options.downsample;
+    std::shared_ptr<const SourceImage> image = source.frames ? source.frames(whatTime, timeScale, format) : nullptr;
     const std::pair<int, const void*> key(layer, image.get());
     auto found = call.buffers.find(key);
     if (found != call.buffers.end()) return found->second.world;
     LayerBuffer& buffer = call.buffers[key];
     if (image) {
-        FillLayerBuffer(buffer, *image, call.options.format, call.options.downsample);
         call.images.push_back(image);
+        if (ds.x == 1 && ds.y == 1)
+            buffer.world = image->pixels.world;
+        else
+            DownsampleLayerBuffer(buffer, image->pixels, format, ds);
+    } else if (source.solid) {
+        FillSolidBuffer(buffer, source.width, source.height, source.solid->data(), format, ds);
     } else {
-        FillTransparentBuffer(buffer, source.width, source.height, call.options.format, call.options.downsample);
+        AllocateLayerBuffer(buffer, source.width, source.height, format, ds);
     }
     return buffer.world;
 }

@@ -43,7 +43,8 @@ struct FrameCall {
     A_long outputWidth = 0;            // the effect layer's size at the render's resolution
     A_long outputHeight = 0;
 
-    // Layer buffers made for this call, by layer and frame image (null: a transparent frame).
+    // Layer buffers handed over in this call, by layer and frame image (null: a solid or a
+    // transparent frame); at full resolution a decoded image's buffer is the image's own.
     std::map<std::pair<int, const void*>, LayerBuffer> buffers;
     std::vector<std::shared_ptr<const SourceImage>> images;  // held so no key's address is reused
     std::vector<std::pair<PF_ParamIndex, PF_ArbitraryH>> ownedRecords;  // interpolated for this call

@@ -1,10 +1,10 @@
 #include "app/project/LayerKinds.h"
 #include <algorithm>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <stdexcept>
 #include "app/Warnings.h"
+#include "app/project/DecodedFrames.h"
 #include "app/project/NullLayer.h"
 #include "app/project/SequencePattern.h"
 #include "app/project/TimeBase.h"
@@ -13,31 +13,47 @@ namespace hostapp {
 
 namespace {
 
-// Frames of a sequence kept decoded at once; a render asks for a few frames at most.
-constexpr size_t SEQUENCE_CACHE_FRAMES = 8;
 // Sequences longer than this are not counted further.
 constexpr long SEQUENCE_MAX_FRAMES = 1000000;
 
 bool HasSource(const nlohmann::json& entry) { return entry.contains("source"); }
 bool HasSolid(const nlohmann::json& entry) { return entry.contains("solid"); }
 
-std::shared_ptr<const SourceImage> ReadImageAt(const std::string& path, const JsonPlace& place)
+void RequireImageFile(const std::string& path, const JsonPlace& place)
 {
     if (!std::filesystem::exists(path)) place.Fail("image not found: " + path);
-    return std::make_shared<const SourceImage>(ReadSourceImage(path));
 }
+
+// A still is decoded on first use, in the depth of that render, and kept in the depth last asked for.
+struct StillFile {
+    std::string path;
+    std::mutex lock;  // frames rendered at once wait for the one decode
+    std::shared_ptr<const SourceImage> decoded;
+
+    std::shared_ptr<const SourceImage> In(PF_PixelFormat format)
+    {
+        std::lock_guard guard(lock);
+        if (!decoded || decoded->format != format) {
+            decoded.reset();
+            decoded = std::make_shared<const SourceImage>(ReadSourceImage(path, format));
+        }
+        return decoded;
+    }
+};
 
 ProjectLayer LoadStill(const nlohmann::json& entry, const LayerContext& context)
 {
     const JsonPlace place = context.place.Member("source");
-    const std::string path = ResolvePath(context.folder, RequireString(entry["source"], place));
-    auto image = ReadImageAt(path, place);
+    auto still = std::make_shared<StillFile>();
+    still->path = ResolvePath(context.folder, RequireString(entry["source"], place));
+    RequireImageFile(still->path, place);
+    const ImageSize size = ReadImageSize(still->path);
     ProjectLayer layer;
     layer.kind = "still";
-    layer.width = image->width;
-    layer.height = image->height;
-    layer.frames = [image](A_long, A_u_long) { return image; };
-    layer.files = {path};
+    layer.width = size.width;
+    layer.height = size.height;
+    layer.frames = [still](A_long, A_u_long, PF_PixelFormat format) { return still->In(format); };
+    layer.files = {still->path};
     return layer;
 }
 
@@ -83,8 +99,8 @@ std::string MissingNumbers(const std::vector<long>& present)
     return text;
 }
 
-// Decodes frames on demand and keeps the last few. A missing file in the middle shows the
-// nearest earlier file, as a sequence shown at its own rate holds each frame until the next.
+// Decodes frames on demand. A missing file in the middle shows the nearest earlier file, as a
+// sequence shown at its own rate holds each frame until the next.
 struct SequenceFiles {
     SequencePattern pattern;
     std::string folder;
@@ -94,28 +110,23 @@ struct SequenceFiles {
     long count = 0;             // frames from the first file to the last
     TimeBase base{};
     int width = 0, height = 0;
-    std::map<long, std::shared_ptr<const SourceImage>> cache;
-    std::mutex cacheLock;  // frames rendered at once on several threads share the cache
+    DecodedFrames decoded;
 
     std::string PathOf(long number) const { return ResolvePath(folder, SequenceFileName(pattern, number)); }
 
-    // Frames are decoded outside the lock, so that frames rendered at once decode side by side.
-    std::shared_ptr<const SourceImage> Frame(long k)
+    std::shared_ptr<const SourceImage> Frame(long k, PF_PixelFormat format)
     {
         const long number = *(std::upper_bound(numbers.begin(), numbers.end(), firstFrame + k) - 1);
-        {
-            std::lock_guard guard(cacheLock);
-            auto found = cache.find(number);
-            if (found != cache.end()) return found->second;
-        }
-        const std::string path = PathOf(number);
-        auto image = ReadImageAt(path, place);
-        if (image->width != width || image->height != height)
-            place.Fail(path + " is " + std::to_string(image->width) + " x " + std::to_string(image->height) +
-                       ", expected the sequence's size " + std::to_string(width) + " x " + std::to_string(height));
-        std::lock_guard guard(cacheLock);
-        if (cache.size() >= SEQUENCE_CACHE_FRAMES && !cache.count(number)) cache.erase(cache.begin());
-        return cache.try_emplace(number, image).first->second;
+        return DecodedFrame(decoded, number, format, [&] {
+            const std::string path = PathOf(number);
+            RequireImageFile(path, place);
+            SourceImage image = ReadSourceImage(path, format);
+            if (image.pixels.world.width != width || image.pixels.world.height != height)
+                place.Fail(path + " is " + std::to_string(image.pixels.world.width) + " x " +
+                           std::to_string(image.pixels.world.height) + ", expected the sequence's size " +
+                           std::to_string(width) + " x " + std::to_string(height));
+            return image;
+        });
     }
 };
 
@@ -130,10 +141,11 @@ ProjectLayer LoadSequence(const nlohmann::json& entry, const LayerContext& conte
     files->base = TimeBaseFor(rate);
     if (entry.contains("firstFrame"))
         files->firstFrame = RequireWhole(entry["firstFrame"], context.place.Member("firstFrame"), 0, 999999999);
-    auto first = ReadImageAt(files->PathOf(files->firstFrame), files->place);
-    files->width = first->width;
-    files->height = first->height;
-    files->cache[files->firstFrame] = first;
+    const std::string firstPath = files->PathOf(files->firstFrame);
+    RequireImageFile(firstPath, files->place);
+    const ImageSize first = ReadImageSize(firstPath);
+    files->width = first.width;
+    files->height = first.height;
     files->numbers = ExistingFrameNumbers(pattern, context.folder, files->firstFrame, files->place);
     if (files->numbers.empty() || files->numbers[0] != files->firstFrame) files->numbers.insert(files->numbers.begin(), files->firstFrame);
     files->count = files->numbers.back() - files->firstFrame + 1;
@@ -144,13 +156,14 @@ ProjectLayer LoadSequence(const nlohmann::json& entry, const LayerContext& conte
 
     ProjectLayer layer;
     layer.kind = "sequence";
-    layer.width = first->width;
-    layer.height = first->height;
+    layer.width = first.width;
+    layer.height = first.height;
     layer.sourceDuration = A_Time{(A_long)(files->count * files->base.timeStep), files->base.timeScale};
-    layer.frames = [files](A_long whatTime, A_u_long timeScale) -> std::shared_ptr<const SourceImage> {
+    layer.frames = [files](A_long whatTime, A_u_long timeScale,
+                           PF_PixelFormat format) -> std::shared_ptr<const SourceImage> {
         const long k = FrameAtTime(files->base, whatTime, timeScale);
         if (k < 0 || k >= files->count) return nullptr;
-        return files->Frame(k);
+        return files->Frame(k, format);
     };
     for (long number : files->numbers) layer.files.push_back(files->PathOf(number));
     return layer;
@@ -175,12 +188,11 @@ ProjectLayer LoadSource(const nlohmann::json& entry, const LayerContext& context
 
 ProjectLayer SolidLayer(int width, int height, const float rgba[4])
 {
-    auto image = std::make_shared<const SourceImage>(SolidImage(width, height, rgba));
     ProjectLayer layer;
     layer.kind = "solid";
     layer.width = width;
     layer.height = height;
-    layer.frames = [image](A_long, A_u_long) { return image; };
+    layer.solid = SolidColour{rgba[0], rgba[1], rgba[2], rgba[3]};
     return layer;
 }
 

@@ -96,7 +96,7 @@ ParamKey LayerKey(const nlohmann::json& value, const JsonPlace& place, const Pro
         place.Fail("no layer is named " + Describe(value) + "; the layers are " + (names.empty() ? "none" : Quoted(names)));
     }
     const ProjectLayer& layer = project.layers[(size_t)key.layer];
-    if (!layer.frames)
+    if (!HasPixels(layer))
         place.Fail(Describe(value) + " is a " + layer.kind +
                    " layer and has no pixels; expected a layer with pixels (an image, sequence, movie or solid)");
     return key;

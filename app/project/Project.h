@@ -1,7 +1,9 @@
 // A project as read from its file: the composition, its layers and the effect's settings.
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <nlohmann/json.hpp>
@@ -18,9 +20,14 @@ struct Composition {
     double duration = 10.0;  // seconds
 };
 
-// The layer's pixels at a time given in units of timeScale; null where the layer has no
-// frame (a sequence before its first or after its last file), which shows as transparent.
-typedef std::function<std::shared_ptr<const SourceImage>(A_long whatTime, A_u_long timeScale)> LayerFrames;
+// The layer's decoded pixels at a time given in units of timeScale, in the depth of format; null
+// where the layer has no frame (a sequence before its first or after its last file), which
+// shows as transparent.
+typedef std::function<std::shared_ptr<const SourceImage>(A_long whatTime, A_u_long timeScale, PF_PixelFormat format)>
+    LayerFrames;
+
+// A solid's colour: red, green, blue, alpha, 0 to 1.
+typedef std::array<float, 4> SolidColour;
 
 struct ProjectLayer {
     std::string name;
@@ -28,7 +35,8 @@ struct ProjectLayer {
     int width = 0;         // full-size pixels; 0 x 0 for a layer without pixels (a camera)
     int height = 0;
     nlohmann::json entry;  // the layer's own entry, for kinds that read more of it later
-    LayerFrames frames;    // empty for a layer without pixels
+    LayerFrames frames;    // empty for a solid and for a layer without pixels
+    std::optional<SolidColour> solid;  // a solid's pixels are made at checkout, in the render's depth
     A_Time sourceDuration{0, 1};  // a sequence's or movie's own length; 0 lasts as long as the composition
     std::shared_ptr<const LayerTransform> transform;  // null layers' only; expressions read it
     std::vector<std::string> files;  // the files the layer reads, so that no output overwrites one
@@ -42,6 +50,9 @@ struct Project {
     int effectLayer = -1;     // the layer the effect is applied to (an unnamed transparent solid by default)
     nlohmann::json params;    // effect.params as written: names to values
 };
+
+// Whether the layer shows pixels: an image, sequence, movie or solid (not a camera or a null).
+inline bool HasPixels(const ProjectLayer& layer) { return layer.frames || layer.solid; }
 
 // Reads and checks the project file; images are found relative to it. Throws ProjectError.
 Project LoadProject(const std::string& path);

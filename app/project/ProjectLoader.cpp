@@ -112,7 +112,7 @@ Project LoadProject(const std::string& path)
         const std::string name = RequireString(effect["layer"], place.Member("layer"));
         project.effectLayer = FindLayer(project, name);
         if (project.effectLayer < 0) place.Member("layer").Fail("no layer is named \"" + name + "\"");
-        if (!project.layers[(size_t)project.effectLayer].frames)
+        if (!HasPixels(project.layers[(size_t)project.effectLayer]))
             place.Member("layer").Fail("\"" + name + "\" has no pixels; expected an image, sequence or solid layer");
     } else {
         project.layers.push_back(TransparentSolid(project.composition));

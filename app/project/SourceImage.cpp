@@ -2,16 +2,23 @@
 #include <OpenImageIO/imageio.h>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include "app/MemoryCheck.h"
 #include "app/Warnings.h"
 #include "app/project/ProjectError.h"
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
+#include "raster/PixelTraits.h"
 
 namespace hostapp {
 
 namespace {
 
-// Integer files keep their integer values, so later depth conversions round from the
-// exact stored number; every other type is read as float.
+// Rows decoded and converted at a time: the file's own values are held for these rows only.
+constexpr int DECODE_ROWS = 64;
+
+// Integer files keep their integer values, so the depth conversion rounds from the exact
+// stored number; every other type is read as float.
 OIIO::TypeDesc ReadType(const OIIO::ImageSpec& spec)
 {
     if (spec.format == OIIO::TypeDesc::UINT8 || spec.format == OIIO::TypeDesc::UINT16) return spec.format;
@@ -25,70 +32,152 @@ float WhiteOf(OIIO::TypeDesc type)
     return 1.0f;
 }
 
-// Divides colour by alpha. Integer data is rounded back to whole file units.
-void Unpremultiply(SourceImage& image)
+std::unique_ptr<OIIO::ImageInput> OpenImage(const std::string& path, int subimage)
 {
-    const bool integer = image.white > 1.0f;
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        const float a = image.pixels[i];
-        if (a <= 0.0f) continue;
-        for (size_t c = 1; c < 4; ++c) {
-            float v = image.pixels[i + c] * image.white / a;
-            if (integer) v = std::fmin(std::round(v), image.white);
-            image.pixels[i + c] = v;
-        }
-    }
-}
-
-// Reorders n interleaved channels into alpha, red, green, blue. One colour channel is
-// grey (red = green = blue); an alpha-only image is white; without alpha it is opaque.
-void ToArgb(const std::vector<float>& in, int n, int alphaChannel, float white, std::vector<float>& out)
-{
-    std::vector<int> colours;
-    for (int c = 0; c < n; ++c)
-        if (c != alphaChannel) colours.push_back(c);
-    const size_t count = in.size() / (size_t)n;
-    out.resize(count * 4);
-    for (size_t p = 0; p < count; ++p) {
-        const float* s = &in[p * (size_t)n];
-        float* d = &out[p * 4];
-        d[0] = alphaChannel >= 0 ? s[alphaChannel] : white;
-        for (size_t c = 0; c < 3; ++c) {
-            if (colours.empty())
-                d[1 + c] = white;
-            else
-                d[1 + c] = s[colours[colours.size() >= 3 ? c : 0]];
-        }
-    }
-}
-
-// Non-finite values (a damaged float file) become 0; returns how many there were.
-size_t MakeFinite(std::vector<float>& values)
-{
-    size_t count = 0;
-    for (float& v : values)
-        if (!std::isfinite(v)) {
-            v = 0.0f;
-            ++count;
-        }
-    return count;
-}
-
-void CheckSize(const std::string& path, const OIIO::ImageSpec& spec)
-{
+    OIIO::ImageSpec config;
+    config.attribute("oiio:UnassociatedAlpha", 1);  // ask for straight colour where the file stores it
+    RequireRegularFile(path);
+    auto in = OIIO::ImageInput::open(path, &config);
+    if (!in) throw ProjectError(path, "", "cannot read the image: " + OIIO::geterror());
+    if (subimage != 0 && !in->seek_subimage(subimage, 0))
+        throw ProjectError(path, "", "the file has no frame " + std::to_string(subimage));
+    const OIIO::ImageSpec& spec = in->spec();
     const std::string size = std::to_string(spec.width) + " x " + std::to_string(spec.height);
     if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1) throw ProjectError(path, "", "the image has no pixels");
     if (spec.width > MAX_IMAGE_SIDE || spec.height > MAX_IMAGE_SIDE)
         throw ProjectError(path, "", "the image is " + size + " pixels; at most " + std::to_string(MAX_IMAGE_SIDE) +
                                          " x " + std::to_string(MAX_IMAGE_SIDE) + " are read");
-    // The file's values, their float copy and the four-channel pixels, at once.
+    return in;
+}
+
+// The decoded pixels, and the file's values of the rows being decoded.
+void CheckDecodeMemory(const std::string& path, const OIIO::ImageSpec& spec, PF_PixelFormat format)
+{
     const uint64_t pixels = (uint64_t)spec.width * (uint64_t)spec.height;
-    const uint64_t bytes = pixels * ((uint64_t)spec.nchannels * (4 + spec.format.size()) + 16);
+    const uint64_t rows = spec.tile_width > 0 ? (uint64_t)spec.height : (uint64_t)DECODE_ROWS;
+    const uint64_t bytes = pixels * (uint64_t)BytesPerPixel(format) +
+                           rows * (uint64_t)spec.width * (uint64_t)spec.nchannels * 4;
     try {
-        CheckMemory("the " + size + " image", bytes);
+        CheckMemory("the " + std::to_string(spec.width) + " x " + std::to_string(spec.height) + " image", bytes);
     } catch (const std::runtime_error& error) {
         throw ProjectError(path, "", error.what());
     }
+}
+
+// Non-finite values (a damaged float file) become 0; returns how many there were.
+size_t MakeFinite(float* values, size_t count)
+{
+    size_t bad = 0;
+    for (size_t i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) {
+            values[i] = 0.0f;
+            ++bad;
+        }
+    return bad;
+}
+
+// How the file's n interleaved channels become alpha, red, green, blue. One colour channel is
+// grey (red = green = blue); an alpha-only image is white; without alpha it is opaque.
+// Premultiplied colour is divided by alpha, and integer data rounded back to whole file units.
+struct ChannelMap {
+    int n = 0;
+    int alpha = -1;
+    int colours[3] = {-1, -1, -1};  // -1: white
+    float white = 1.0f;
+    bool unpremultiply = false;
+
+    void Argb(const float* s, float* d) const
+    {
+        d[0] = alpha >= 0 ? s[alpha] : white;
+        for (int c = 0; c < 3; ++c) d[1 + c] = colours[c] >= 0 ? s[colours[c]] : white;
+        if (!unpremultiply) return;
+        const float a = d[0];
+        if (a <= 0.0f) return;
+        const bool integer = white > 1.0f;
+        for (int c = 1; c < 4; ++c) {
+            float v = d[c] * white / a;
+            if (integer) v = std::fmin(std::round(v), white);
+            d[c] = v;
+        }
+    }
+};
+
+ChannelMap MapChannels(const OIIO::ImageSpec& spec)
+{
+    ChannelMap map;
+    map.n = spec.nchannels;
+    map.alpha = spec.alpha_channel < map.n ? spec.alpha_channel : -1;
+    map.white = WhiteOf(ReadType(spec));
+    std::vector<int> colours;
+    for (int c = 0; c < map.n; ++c)
+        if (c != map.alpha) colours.push_back(c);
+    for (size_t c = 0; c < 3 && !colours.empty(); ++c) map.colours[c] = colours[colours.size() >= 3 ? c : 0];
+    const bool straight = spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 1;
+    map.unpremultiply = map.alpha >= 0 && !straight;
+    return map;
+}
+
+// Integer files hold at most 65536 distinct values, so their conversion is a table look-up.
+template <typename Channel>
+std::vector<Channel> ConversionTable(float white)
+{
+    std::vector<Channel> table;
+    if (white <= 1.0f) return table;
+    table.resize((size_t)white + 1);
+    for (size_t v = 0; v < table.size(); ++v) table[v] = ChannelFromFile<Channel>((float)v, white);
+    return table;
+}
+
+// The file's values of rows y0 .. y0 + rows, as floats; integer values are exact.
+void FileValuesToFloat(const std::vector<unsigned char>& raw, OIIO::TypeDesc type, std::vector<float>& values)
+{
+    if (type == OIIO::TypeDesc::UINT8)
+        for (size_t i = 0; i < values.size(); ++i) values[i] = (float)raw[i];
+    else if (type == OIIO::TypeDesc::UINT16)
+        for (size_t i = 0; i < values.size(); ++i) values[i] = (float)((const uint16_t*)raw.data())[i];
+}
+
+// Decodes DECODE_ROWS rows at a time (a tiled file at once) and converts them into the image.
+template <typename Traits>
+void Decode(OIIO::ImageInput& in, int subimage, const std::string& path, LayerBuffer& image)
+{
+    using Channel = typename Traits::Channel;
+    const OIIO::ImageSpec spec = in.spec();
+    const OIIO::TypeDesc type = ReadType(spec);
+    const ChannelMap map = MapChannels(spec);
+    const std::vector<Channel> table = ConversionTable<Channel>(map.white);
+    const int strip = spec.tile_width > 0 ? spec.height : DECODE_ROWS;
+    const size_t rowValues = (size_t)spec.width * (size_t)map.n;
+    std::vector<float> values;
+    std::vector<unsigned char> raw;
+    size_t nonFinite = 0;
+    for (int y0 = 0; y0 < spec.height; y0 += strip) {
+        const int rows = std::min(strip, spec.height - y0);
+        values.resize(rowValues * (size_t)rows);
+        void* target = values.data();
+        if (type != OIIO::TypeDesc::FLOAT) {
+            raw.resize(values.size() * type.size());
+            target = raw.data();
+        }
+        const bool ok = spec.tile_width > 0 ? in.read_image(subimage, 0, 0, map.n, type, target)
+                                            : in.read_scanlines(subimage, 0, y0, y0 + rows, 0, 0, map.n, type, target);
+        if (!ok) throw ProjectError(path, "", "cannot read the image: " + in.geterror());
+        if (type == OIIO::TypeDesc::FLOAT)
+            nonFinite += MakeFinite(values.data(), values.size());
+        else
+            FileValuesToFloat(raw, type, values);
+        ParallelFor(rows, WorkersFor((int64_t)rows * spec.width, GRAIN_PIXELS), ROWS_PER_PIECE, [&](int64_t r) {
+            Channel* row = PixelAddress<Traits>(image.world, 0, y0 + (int32_t)r);
+            const float* s = &values[(size_t)r * rowValues];
+            for (int x = 0; x < spec.width; ++x) {
+                float argb[4];
+                map.Argb(s + (size_t)x * (size_t)map.n, argb);
+                for (int c = 0; c < 4; ++c)
+                    row[x * 4 + c] = table.empty() ? ChannelFromFile<Channel>(argb[c], map.white) : table[(size_t)argb[c]];
+            }
+        });
+    }
+    if (nonFinite) Warn(path + ": " + std::to_string(nonFinite) + " values are NaN or infinite; they are read as 0");
 }
 
 }  // namespace
@@ -104,58 +193,20 @@ void RequireRegularFile(const std::string& path)
                                      "); expected an image file");
 }
 
-SourceImage ReadSourceImage(const std::string& path, int subimage)
+ImageSize ReadImageSize(const std::string& path, int subimage)
 {
-    OIIO::ImageSpec config;
-    config.attribute("oiio:UnassociatedAlpha", 1);  // ask for straight colour where the file stores it
-    RequireRegularFile(path);
-    auto in = OIIO::ImageInput::open(path, &config);
-    if (!in) throw ProjectError(path, "", "cannot read the image: " + OIIO::geterror());
-    if (subimage != 0 && !in->seek_subimage(subimage, 0))
-        throw ProjectError(path, "", "the file has no frame " + std::to_string(subimage));
-    const OIIO::ImageSpec& spec = in->spec();
-    CheckSize(path, spec);
-    const OIIO::TypeDesc type = ReadType(spec);
-    const int n = spec.nchannels;
-    std::vector<float> raw((size_t)spec.width * (size_t)spec.height * (size_t)n);
-    bool ok;
-    if (type == OIIO::TypeDesc::FLOAT) {
-        ok = in->read_image(subimage, 0, 0, n, type, raw.data());
-    } else {
-        std::vector<unsigned char> bytes(raw.size() * type.size());
-        ok = in->read_image(subimage, 0, 0, n, type, bytes.data());
-        for (size_t i = 0; i < raw.size(); ++i)
-            raw[i] = type == OIIO::TypeDesc::UINT8 ? (float)bytes[i] : (float)((const uint16_t*)bytes.data())[i];
-    }
-    if (!ok) throw ProjectError(path, "", "cannot read the image: " + in->geterror());
-    if (const size_t bad = MakeFinite(raw))
-        Warn(path + ": " + std::to_string(bad) + " values are NaN or infinite; they are read as 0");
-
-    SourceImage image;
-    image.width = spec.width;
-    image.height = spec.height;
-    image.white = WhiteOf(type);
-    const int alpha = spec.alpha_channel < n ? spec.alpha_channel : -1;
-    ToArgb(raw, n, alpha, image.white, image.pixels);
-    const bool straight = spec.get_int_attribute("oiio:UnassociatedAlpha", 0) == 1;
-    if (alpha >= 0 && !straight) Unpremultiply(image);
-    return image;
+    const auto in = OpenImage(path, subimage);
+    return ImageSize{in->spec().width, in->spec().height};
 }
 
-SourceImage SolidImage(int width, int height, const float rgba[4])
+SourceImage ReadSourceImage(const std::string& path, PF_PixelFormat format, int subimage)
 {
-    CheckMemory("a " + std::to_string(width) + " x " + std::to_string(height) + " solid layer",
-                (uint64_t)width * (uint64_t)height * 4 * sizeof(float));
+    const auto in = OpenImage(path, subimage);
+    CheckDecodeMemory(path, in->spec(), format);
     SourceImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize((size_t)width * (size_t)height * 4);
-    for (size_t i = 0; i < image.pixels.size(); i += 4) {
-        image.pixels[i] = rgba[3];
-        image.pixels[i + 1] = rgba[0];
-        image.pixels[i + 2] = rgba[1];
-        image.pixels[i + 3] = rgba[2];
-    }
+    image.format = format;
+    AllocateLayerBuffer(image.pixels, in->spec().width, in->spec().height, format);
+    DispatchPixelFormat(format, [&](auto traits) { Decode<decltype(traits)>(*in, subimage, path, image.pixels); });
     return image;
 }
 

@@ -1,15 +1,20 @@
-// Layer pixels as read from a file or made for a solid: straight colour, full size.
+// Layer pixels as decoded from a file: straight colour, full size, in one render depth.
 #pragma once
 #include <string>
-#include <vector>
+#include "app/project/LayerBuffer.h"
 
 namespace hostapp {
 
+// The decoded image is the buffer the host hands over at full resolution: converted once into the
+// host's units of its depth (8-bit 0..255, 16-bit 0..32768, float as stored), rows padded.
 struct SourceImage {
+    PF_PixelFormat format = PF_PixelFormat_ARGB32;
+    LayerBuffer pixels;
+};
+
+struct ImageSize {
     int width = 0;
     int height = 0;
-    float white = 1.0f;         // a full channel: 255 or 65535 for integer files, 1 for float
-    std::vector<float> pixels;  // alpha, red, green, blue per pixel, rows from the top, in file units
 };
 
 // The largest width and height of an image, a layer or a composition.
@@ -19,13 +24,16 @@ constexpr int MAX_IMAGE_SIDE = 30000;
 // folder, a device or a pipe would never end as an image.
 void RequireRegularFile(const std::string& path);
 
-// Reads any image OpenImageIO reads (subimage n of a file holding several: a movie's frame n).
-// Grey becomes red = green = blue, a missing alpha is opaque, and premultiplied files are
-// unpremultiplied. NaN and infinite values become 0, with a warning. Refuses, before decoding,
-// images larger than MAX_IMAGE_SIDE or the memory available. Throws ProjectError naming the path.
-SourceImage ReadSourceImage(const std::string& path, int subimage = 0);
+// The size of subimage n of a file, read from its header; refuses what ReadSourceImage refuses
+// before decoding, but for the memory. Throws ProjectError naming the path.
+ImageSize ReadImageSize(const std::string& path, int subimage = 0);
 
-// A width x height image of one colour, channels 0 to 1 in the order red, green, blue, alpha.
-SourceImage SolidImage(int width, int height, const float rgba[4]);
+// Reads any image OpenImageIO reads (subimage n of a file holding several: a movie's frame n)
+// into the depth of format. Grey becomes red = green = blue, a missing alpha is opaque, and
+// premultiplied files are unpremultiplied in the file's units; integer targets are then rounded,
+// so a 16-bit file's v becomes round(v x 32768 / 65535). NaN and infinite values become 0, with
+// a warning. Refuses, before decoding, images larger than MAX_IMAGE_SIDE or the memory
+// available. Throws ProjectError naming the path.
+SourceImage ReadSourceImage(const std::string& path, PF_PixelFormat format, int subimage = 0);
 
 }  // namespace hostapp

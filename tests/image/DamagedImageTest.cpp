@@ -12,7 +12,7 @@ namespace {
 std::string ReadError(const std::string& path)
 {
     try {
-        ReadSourceImage(path);
+        ReadSourceImage(path, PF_PixelFormat_ARGB32);
     } catch (const ProjectError& error) {
         return error.what();
     }
