@@ -65,6 +65,7 @@ void WaitForTakenPieces(Job& job)
 
 // Threads at most, whatever the loops ask for.
 constexpr size_t MAX_HELPERS = 1024;
+constexpr int64_t WAKES_PER_THREAD = 2;
 
 // The helper threads, shared by every loop of the process (several frames may run their loops at
 // once). A loop asking for h helpers posts h tickets; each sleeping helper woken takes one and
@@ -89,7 +90,7 @@ public:
             tickets_ += helpers;
             StartThreadsForTickets();
         }
-        for (int k = 0; k < helpers; ++k) wake_.notify_one();
+        WakeMore(helpers);
     }
 
     // Takes back the tickets of a loop no helper took: its pieces are all taken by now.
@@ -105,6 +106,14 @@ public:
     }
 
 private:
+    // Each wakes at most two: a wake is a system call, and in a virtual machine may start a
+    // sleeping processor, so the caller wakes two helpers and each helper two more while tickets
+    // are left. The caller starts on its pieces at once, and the helpers join within a few wakes.
+    void WakeMore(int64_t tickets)
+    {
+        for (int64_t k = 0; k < std::min<int64_t>(tickets, WAKES_PER_THREAD); ++k) wake_.notify_one();
+    }
+
     struct Waiting {
         std::shared_ptr<Job> job;
         int tickets;
@@ -134,7 +143,9 @@ private:
             if (--waiting_.front().tickets == 0) waiting_.pop_front();
             --tickets_;
             --sleeping_;
+            const int64_t left = tickets_;
             guard.unlock();
+            WakeMore(left);
             TakePieces(*job);
             job.reset();
             guard.lock();

@@ -1,14 +1,17 @@
 #include "render/DepthOrder.h"
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include "params/ParallelFor.h"
+#include "params/Workers.h"
 
 namespace {
 
-// The sort runs over small keys; the records then follow the permutation's cycles in
-// place, each moved once and never copied, so no trail is reallocated.
+// The sort runs over small keys; the records then move to their places, never copied, so no
+// trail is reallocated.
 struct Key {
     uint32_t rank;  // ascending rank is the drawing order
     uint32_t from;  // the record that belongs at this key's position
@@ -35,7 +38,9 @@ uint32_t Digit(uint32_t rank, int pass)
 }
 
 // Stable least-significant-digit radix sort; a pass whose digit is the same for every key
-// would leave the order unchanged and is skipped.
+// would leave the order unchanged and is skipped. It runs on one thread: the keys fit in the
+// cache, and split among workers every pass would write to as many places at once as there
+// are workers times digits.
 void RadixSortKeys(std::vector<Key>& keys)
 {
     std::vector<std::array<uint32_t, RADIX_SIZE>> counts(RADIX_PASSES);
@@ -67,27 +72,30 @@ void PrefetchRecord(const DrawParticle& record)
     __builtin_prefetch((const char*)&record + sizeof(DrawParticle) - 1);
 }
 
-void FollowPermutation(std::vector<DrawParticle>& drawables, std::vector<Key>& keys)
+// The records follow the permutation's cycles in place. The walk is one thread's: the cycles
+// of a sort's permutation are few and long, and moving the records through a second list instead
+// would touch as many fresh pages as the records fill.
+void FollowPermutation(std::vector<DrawParticle>& drawables, std::vector<uint32_t>& from)
 {
     const size_t n = drawables.size();
     for (size_t start = 0; start < n; ++start) {
-        if (keys[start].from == start) continue;
+        if (from[start] == start) continue;
         DrawParticle held = std::move(drawables[start]);
         size_t at = start;
-        size_t ahead = keys[at].from;
-        for (int step = 0; step < PREFETCH_STEPS && ahead != start; ++step) ahead = keys[ahead].from;
-        while (keys[at].from != start) {
-            const size_t from = keys[at].from;
+        size_t ahead = from[at];
+        for (int step = 0; step < PREFETCH_STEPS && ahead != start; ++step) ahead = from[ahead];
+        while (from[at] != start) {
+            const size_t next = from[at];
             if (ahead != start) {
                 PrefetchRecord(drawables[ahead]);
-                ahead = keys[ahead].from;
+                ahead = from[ahead];
             }
-            drawables[at] = std::move(drawables[from]);
-            keys[at].from = (uint32_t)at;
-            at = from;
+            drawables[at] = std::move(drawables[next]);
+            from[at] = (uint32_t)at;
+            at = next;
         }
         drawables[at] = std::move(held);
-        keys[at].from = (uint32_t)at;
+        from[at] = (uint32_t)at;
     }
 }
 
@@ -97,14 +105,15 @@ void OrderByDepth(std::vector<DrawParticle>& drawables)
 {
     const size_t n = drawables.size();
     if (n < 2) return;
+    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
     std::vector<Key> keys(n);
-    bool anyNan = false;
-    for (size_t i = 0; i < n; ++i) {
-        const float depth = drawables[i].depth;
-        anyNan |= std::isnan(depth);
-        keys[i] = Key{FarFirstRank(depth), (uint32_t)i};
-    }
-    if (anyNan) {
+    std::atomic<bool> anyNan{false};
+    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) {
+        const float depth = drawables[(size_t)i].depth;
+        if (std::isnan(depth)) anyNan.store(true, std::memory_order_relaxed);
+        keys[(size_t)i] = Key{FarFirstRank(depth), (uint32_t)i};
+    });
+    if (anyNan.load()) {
         // NaN is unordered, so ranks cannot reproduce where a comparison sort leaves it;
         // sort by the depths themselves instead.
         std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
@@ -113,5 +122,9 @@ void OrderByDepth(std::vector<DrawParticle>& drawables)
     } else {
         RadixSortKeys(keys);
     }
-    FollowPermutation(drawables, keys);
+    // The walk reads only where each record comes from: half the keys' size, so that the chain
+    // of reads it follows, one after the other, stays in the nearer cache.
+    std::vector<uint32_t> from(n);
+    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) { from[(size_t)i] = keys[(size_t)i].from; });
+    FollowPermutation(drawables, from);
 }

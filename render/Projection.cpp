@@ -75,20 +75,27 @@ void AutoOrient(const Viewer& v, const ParticleState& p, DrawParticle* q)
     if (vx * vx + vy * vy > ORIENT_MIN_LENGTH_SQ) q->rotZ = std::atan2(vy, vx) * RADIANS_TO_DEGREES;
 }
 
-// False when the particle is dropped; then *q is not fully written.
-bool ProjectParticle(const Viewer& v, const RenderSettings& settings, const ParticleState& p, DrawParticle* q)
+// Where the particle lands on screen; false when it is dropped.
+bool Placed(const Viewer& v, const ParticleState& p, ScreenPoint* at)
 {
-    ScreenPoint at;
     if (v.camera->hasCamera) {
         const Point3 c = ToCamera(*v.camera, p.x, p.y, p.z);
         if (c.z < PROJECTION_MIN_DEPTH) return false;
-        at = CameraPoint(v, c);
+        *at = CameraPoint(v, c);
     } else {
-        at = OwnPoint(v, p.x, p.y, p.z);
+        *at = OwnPoint(v, p.x, p.y, p.z);
     }
+    const float size = at->scale * p.size;
+    return size > VISIBLE_MIN_SIZE && p.opacity > VISIBLE_MIN_ALPHA;
+}
+
+// False when the particle is dropped; then *q is left as it was.
+bool ProjectParticle(const Viewer& v, const RenderSettings& settings, const ParticleState& p, DrawParticle* q)
+{
+    ScreenPoint at;
+    if (!Placed(v, p, &at)) return false;
     q->size = at.scale * p.size;
     q->alpha = p.opacity;
-    if (!(q->size > VISIBLE_MIN_SIZE && q->alpha > VISIBLE_MIN_ALPHA)) return false;
     q->sx = at.sx;
     q->sy = at.sy;
     q->depth = at.depth;
@@ -117,27 +124,35 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
 {
     const Viewer v = MakeViewer(camera, settings);
     const size_t n = particles.size();
-    // Each run of particles is projected into a list of its own, visible ones only, then
-    // every list is moved into its place at once: the list keeps particle order whatever the
-    // number of runs, and no record is written twice on one thread.
     const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
-    const size_t runs = workers > 1 ? (size_t)workers * RUNS_PER_WORKER : 1;
-    std::vector<std::vector<DrawParticle>> kept(runs);
+    std::vector<DrawParticle> drawables;
+    if (workers <= 1) {
+        drawables.reserve(n);
+        for (const ParticleState& p : particles) {
+            drawables.emplace_back();
+            if (!ProjectParticle(v, settings, p, &drawables.back())) drawables.pop_back();
+        }
+        return drawables;
+    }
+    // Each run of particles first counts its visible ones, which gives every run the place of its
+    // first record in the list; then the runs project their visible particles straight into
+    // their places. The list keeps particle order whatever the number of runs, and no record is
+    // written twice or moved.
+    const size_t runs = (size_t)workers * RUNS_PER_WORKER;
     std::vector<size_t> start(runs + 1, 0);
     ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
-        std::vector<DrawParticle>& list = kept[(size_t)r];
-        const size_t first = n * (size_t)r / runs, end = n * ((size_t)r + 1) / runs;
-        list.reserve(end - first);
-        for (size_t i = first; i < end; ++i) {
-            list.emplace_back();
-            if (!ProjectParticle(v, settings, particles[i], &list.back())) list.pop_back();
-        }
+        size_t visible = 0;
+        ScreenPoint at;
+        for (size_t i = n * (size_t)r / runs; i < n * ((size_t)r + 1) / runs; ++i)
+            visible += Placed(v, particles[i], &at);
+        start[(size_t)r + 1] = visible;
     });
-    if (runs == 1) return std::move(kept[0]);
-    for (size_t r = 0; r < runs; ++r) start[r + 1] = start[r] + kept[r].size();
-    std::vector<DrawParticle> drawables(start[runs]);
+    for (size_t r = 0; r < runs; ++r) start[r + 1] += start[r];
+    drawables.resize(start[runs]);
     ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
-        std::move(kept[(size_t)r].begin(), kept[(size_t)r].end(), drawables.begin() + (ptrdiff_t)start[(size_t)r]);
+        DrawParticle* next = drawables.data() + start[(size_t)r];
+        for (size_t i = n * (size_t)r / runs; i < n * ((size_t)r + 1) / runs; ++i)
+            next += ProjectParticle(v, settings, particles[i], next);
     });
     return drawables;
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <omp.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include "render/DepthOrder.h"
+#include "tests/FineGrain.h"
 
 static std::vector<DrawParticle> Records(const std::vector<float>& depths)
 {
@@ -78,12 +80,19 @@ TEST(Order, SameOrderAsAStableSortOfTheRecords)
         {"wide range", RandomDepths(50000, 4242, WideRange)},
         {"NaN", {3, nan, 1, -nan, 2, 3, inf, nan, -0.0f, 0.0f}},
     };
+    const FineGrain fine;  // the small lists are split among the workers as long ones are
+    const int saved = omp_get_max_threads();
     for (const auto& c : cases) {
-        std::vector<DrawParticle> list = Records(c.depths);
+        const std::vector<DrawParticle> list = Records(c.depths);
         std::vector<DrawParticle> expected = list;
         std::stable_sort(expected.begin(), expected.end(),
                          [](const DrawParticle& a, const DrawParticle& b) { return a.depth > b.depth; });
-        OrderByDepth(list);
-        EXPECT_EQ(Order(list), Order(expected)) << c.name;
+        for (int threads : {1, 5}) {
+            std::vector<DrawParticle> ordered = list;
+            omp_set_num_threads(threads);
+            OrderByDepth(ordered);
+            EXPECT_EQ(Order(ordered), Order(expected)) << c.name << ", " << threads << " threads";
+        }
     }
+    omp_set_num_threads(saved);
 }

@@ -279,3 +279,40 @@ TEST(ProjectLayers, SolidsAreFilledInEachDepth)
     EXPECT_EQ(effect.width, 6);
     EXPECT_EQ(effect.solid, (SolidColour{0, 0, 0, 0}));
 }
+
+// Large files are decoded a few rows at a time: scanline and tiled files, whose data window
+// need not start at 0, give the same pixels.
+TEST(ProjectLayers, FilesAreDecodedInRowsWhateverTheirLayout)
+{
+    ProjectFolder folder;
+    const int width = 70, height = 150;  // more rows than one piece of decoding, and partial tiles
+    std::vector<uint16_t> values;
+    for (int i = 0; i < width * height; ++i) values.insert(values.end(), {(uint16_t)(i * 7), (uint16_t)i, 9, 65535});
+    const struct {
+        const char* name;
+        int tile;
+        int originY;
+        bool exact;  // EXR keeps halves: only its alpha is compared
+    } layouts[] = {{"scan.tif", 0, 0, true}, {"tiled.tif", 32, 0, true}, {"window.exr", 16, 5, false}};
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const std::string path = (folder.dir / l.name).string();
+        auto out = OIIO::ImageOutput::create(path);
+        OIIO::ImageSpec spec(width, height, 4, OIIO::TypeDesc::UINT16);
+        spec.y = l.originY;
+        spec.tile_width = spec.tile_height = l.tile;
+        spec.attribute("oiio:UnassociatedAlpha", 1);
+        ASSERT_TRUE(out->open(path, spec));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT16, values.data()));
+        out->close();
+        const SourceImage image = ReadSourceImage(path, PF_PixelFormat_ARGB64);
+        ASSERT_EQ(image.pixels.world.height, height);
+        for (const int i : {0, width * 64 + 3, width * height - 1}) {
+            const std::vector<uint16_t> p = PixelAt<uint16_t>(image.pixels.world, i % width, i / width);
+            EXPECT_EQ(p[0], 32768) << i;
+            if (l.exact) {
+                EXPECT_EQ(p[1], (uint16_t)std::lround((i * 7 % 65536) * 32768.0 / 65535.0)) << i;
+            }
+        }
+    }
+}

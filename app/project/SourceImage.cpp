@@ -1,5 +1,6 @@
 #include "app/project/SourceImage.h"
 #include <OpenImageIO/imageio.h>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -50,11 +51,18 @@ std::unique_ptr<OIIO::ImageInput> OpenImage(const std::string& path, int subimag
     return in;
 }
 
+// Rows decoded at a time: a tiled file's in whole rows of tiles.
+int DecodeRows(const OIIO::ImageSpec& spec)
+{
+    if (spec.tile_width <= 0 || spec.tile_height <= 0) return DECODE_ROWS;
+    return spec.tile_height * std::max(1, DECODE_ROWS / spec.tile_height);
+}
+
 // The decoded pixels, and the file's values of the rows being decoded.
 void CheckDecodeMemory(const std::string& path, const OIIO::ImageSpec& spec, PF_PixelFormat format)
 {
     const uint64_t pixels = (uint64_t)spec.width * (uint64_t)spec.height;
-    const uint64_t rows = spec.tile_width > 0 ? (uint64_t)spec.height : (uint64_t)DECODE_ROWS;
+    const uint64_t rows = (uint64_t)DecodeRows(spec);
     const uint64_t bytes = pixels * (uint64_t)BytesPerPixel(format) +
                            rows * (uint64_t)spec.width * (uint64_t)spec.nchannels * 4;
     try {
@@ -137,7 +145,7 @@ void FileValuesToFloat(const std::vector<unsigned char>& raw, OIIO::TypeDesc typ
         for (size_t i = 0; i < values.size(); ++i) values[i] = (float)((const uint16_t*)raw.data())[i];
 }
 
-// Decodes DECODE_ROWS rows at a time (a tiled file at once) and converts them into the image.
+// Decodes a few rows at a time and converts them into the image.
 template <typename Traits>
 void Decode(OIIO::ImageInput& in, int subimage, const std::string& path, LayerBuffer& image)
 {
@@ -146,7 +154,7 @@ void Decode(OIIO::ImageInput& in, int subimage, const std::string& path, LayerBu
     const OIIO::TypeDesc type = ReadType(spec);
     const ChannelMap map = MapChannels(spec);
     const std::vector<Channel> table = ConversionTable<Channel>(map.white);
-    const int strip = spec.tile_width > 0 ? spec.height : DECODE_ROWS;
+    const int strip = DecodeRows(spec);
     const size_t rowValues = (size_t)spec.width * (size_t)map.n;
     std::vector<float> values;
     std::vector<unsigned char> raw;
@@ -159,8 +167,11 @@ void Decode(OIIO::ImageInput& in, int subimage, const std::string& path, LayerBu
             raw.resize(values.size() * type.size());
             target = raw.data();
         }
-        const bool ok = spec.tile_width > 0 ? in.read_image(subimage, 0, 0, map.n, type, target)
-                                            : in.read_scanlines(subimage, 0, y0, y0 + rows, 0, 0, map.n, type, target);
+        // Rows are counted from the file's data window, which need not start at 0.
+        const int y = spec.y + y0;
+        const bool ok = spec.tile_width > 0 ? in.read_tiles(subimage, 0, spec.x, spec.x + spec.width, y, y + rows, spec.z,
+                                                            spec.z + 1, 0, map.n, type, target)
+                                            : in.read_scanlines(subimage, 0, y, y + rows, spec.z, 0, map.n, type, target);
         if (!ok) throw ProjectError(path, "", "cannot read the image: " + in.geterror());
         if (type == OIIO::TypeDesc::FLOAT)
             nonFinite += MakeFinite(values.data(), values.size());
