@@ -15,4 +15,7 @@ inline LayerView ViewOfLayer(const PF_LayerDef& layer, PF_PixelFormat format)
     return LayerView{layer.data, layer.width, layer.height, layer.rowbytes, format};
 }
 
+// What a refused checkout or an unchosen layer leaves.
+constexpr LayerView NoLayer(PF_PixelFormat format) { return LayerView{nullptr, 0, 0, 0, format}; }
+
 inline bool HasPixels(const LayerView& layer) { return layer.pixels != nullptr && layer.width >= 1 && layer.height >= 1; }

@@ -93,7 +93,7 @@ bool SampleEmitters(const RenderSettings& settings, PF_PixelFormat format, PF_In
     // The effect's own layer arrives with the render call, already checked out.
     const PF_ParamDef* input = params != nullptr ? params[PARAM_INPUT] : nullptr;
     const EmitterLayers layers{a.View(format),
-                               input ? ViewOfLayer(input->u.ld, format) : LayerView{nullptr, 0, 0, 0, format},
+                               input ? ViewOfLayer(input->u.ld, format) : NoLayer(format),
                                b.View(format)};
     return SampleEmitterLayers(layers, settings, lists);
 }

@@ -14,6 +14,6 @@ LayerCheckout::~LayerCheckout()
 
 LayerView LayerCheckout::View(PF_PixelFormat format) const
 {
-    if (!held_) return LayerView{nullptr, 0, 0, 0, format};
+    if (!held_) return NoLayer(format);
     return ViewOfLayer(param_.u.ld, format);
 }

@@ -100,7 +100,7 @@ TEST(CommandLine, ExitStatusesAndMessages)
         const char* expected;  // in stderr, or in stdout for a status of 0
     };
     const Case cases[] = {
-        {"--version", 0, "morvix 1.2.0"},
+        {"--version", 0, "morvix " MORVIX_COMMAND_VERSION},
         {"render --help", 0, "Exit status: 0 success, 1 the command failed"},
         {"", 2, "A subcommand is required"},
         {"render " + project + " --bogus", 2, "--bogus"},

@@ -82,11 +82,12 @@ TEST(HostPipl, MalformedListsNameWhereAndWhat)
 TEST(HostPipl, ChecksIdentityAgainstEnumerationAndGlobalSetup)
 {
     PiplIdentity id = IdentityFromPipl(DecodePipl(PluginPiplBytes()));
-    EnumerationRecord e{1, "Morvix", "Narvo_Morvix", "Simulation", "EffectMain", PF_Kind_Effect, 13, 28, 8};
+    EnumerationRecord e{1, MORVIX_NAME, MORVIX_MATCH_NAME, MORVIX_CATEGORY, MORVIX_ENTRY_POINT, PF_Kind_Effect,
+                        PF_PLUG_IN_VERSION, PF_PLUG_IN_SUBVERS, MORVIX_RESERVED_INFO};
     EXPECT_NO_THROW(CheckPiplAgainstEnumeration(id, e));
-    e.apiMinor = 27;
+    e.apiMinor = PF_PLUG_IN_SUBVERS - 1;
     EXPECT_THROW(CheckPiplAgainstEnumeration(id, e), HostError);
-    e.apiMinor = 28;
+    e.apiMinor = PF_PLUG_IN_SUBVERS;
     e.calls = 2;
     EXPECT_THROW(CheckPiplAgainstEnumeration(id, e), HostError);
 

@@ -83,9 +83,14 @@ TEST(InfoCommand, TextAndErrors)
 {
     std::ostringstream out, err;
     ASSERT_EQ(RunInfo({MORVIX_TEST_PLUGIN, false}, out, err), 0) << err.str();
-    for (const char* text : {"version    1.2\n", "  Layer-driven particle system.", "property list (282 bytes):",
-                             "'eMNA' id 0 length 16  match name: counted string \"Narvo_Morvix\"", "parameters (88):",
-                             " 13  angle            \"Swirl Angle\"            default 0 degrees"})
+    const std::string version = std::to_string(MORVIX_MAJOR_VERSION) + "." + std::to_string(MORVIX_MINOR_VERSION);
+    const std::string matchName = MORVIX_MATCH_NAME;
+    for (const std::string& text :
+         {"version    " + version + "\n", "  " + std::string(MORVIX_NAME) + " v" + version + "\n  " MORVIX_DESCRIPTION "\n",
+          "property list (" + std::to_string(PluginPiplBytes().size()) + " bytes):",
+          "'eMNA' id 0 length 16  match name: counted string \"" + matchName + "\"",
+          "parameters (" + std::to_string(PARAM_COUNT) + "):",
+          std::string(" 13  angle            \"Swirl Angle\"            default 0 degrees")})
         EXPECT_NE(out.str().find(text), std::string::npos) << text;
 
     std::ostringstream none, message;

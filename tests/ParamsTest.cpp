@@ -6,6 +6,7 @@
 #include <vector>
 #include "app/hosting/Host.h"
 #include "params/DefaultRecords.h"
+#include "params/ParamIndex.h"
 #include "tests/ArbitraryBytes.h"
 
 using namespace hostapp;
@@ -284,5 +285,5 @@ TEST(Params, TheAnnouncementsResultIsTheCommandsResult)
     in.inter.register_ui = RefuseUi;
     PF_OutData out{};
     EXPECT_EQ(SendCommand(host, PF_Cmd_PARAMS_SETUP, in, out, nullptr, nullptr, nullptr), PF_Err_INVALID_CALLBACK);
-    EXPECT_EQ(out.num_params, 88);
+    EXPECT_EQ(out.num_params, PARAM_COUNT);
 }

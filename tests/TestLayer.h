@@ -37,5 +37,4 @@ struct TestLayer {
     }
 };
 
-// No layer: what a refused checkout or an unchosen layer leaves.
-constexpr LayerView NO_LAYER{nullptr, 0, 0, 0, PF_PixelFormat_ARGB32};
+constexpr LayerView NO_LAYER = NoLayer(PF_PixelFormat_ARGB32);

@@ -1,9 +1,9 @@
 #include "app/info/InfoCommand.h"
 #include <iostream>
+#include "app/CommandOptions.h"
 #include "app/CommandStatus.h"
 #include "app/hosting/HostError.h"
 #include "app/info/PluginInfo.h"
-#include "app/PluginPath.h"
 
 namespace hostapp {
 
@@ -28,10 +28,9 @@ int RunInfo(const InfoOptions& options, std::ostream& out, std::ostream& err)
 void AddInfoCommand(CLI::App& app)
 {
     auto options = std::make_shared<InfoOptions>();
-    options->pluginPath = DefaultPluginPath();
     CLI::App* info = AddCommand(app, "info", "Load the plug-in and describe it: identity, about text, "
                                                 "property list and parameters");
-    info->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
+    AddPluginOption(*info, options->pluginPath);
     info->add_flag("--json", options->json, "Print one JSON object instead of text");
     info->callback([options]() { EndCommand(RunInfo(*options, std::cout, std::cerr)); });
 }

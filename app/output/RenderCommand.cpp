@@ -8,6 +8,7 @@
 #include <optional>
 #include <omp.h>
 #include "app/AtomicFile.h"
+#include "app/CommandOptions.h"
 #include "app/CommandStatus.h"
 #include "app/MemoryCheck.h"
 #include "app/Warnings.h"
@@ -30,7 +31,6 @@
 #include "app/output/RenderHost.h"
 #include "app/output/RenderSuites.h"
 #include "app/output/StagedFiles.h"
-#include "app/PluginPath.h"
 #include "app/project/LayerBuffer.h"
 #include "params/ParamIndex.h"
 #include "raster/PixelTraits.h"
@@ -365,11 +365,10 @@ int RunRender(const RenderCommandOptions& options, std::ostream& out, std::ostre
 void AddRenderCommand(CLI::App& app)
 {
     auto options = std::make_shared<RenderCommandOptions>();
-    options->pluginPath = DefaultPluginPath();
     CLI::App* render = AddCommand(app,
         "render", "Render a project's frames to image files (PNG 8/16-bit, TIFF 8/16/32-bit, EXR float, JPEG) or to a "
                   "movie (.mov ProRes 4444 with alpha, .mp4 H.264, .webm VP9 with alpha, .gif)");
-    render->add_option("project", options->project, "Project file (JSON)")->required()->check(CLI::ExistingFile);
+    AddProjectArgument(*render, options->project);
     CLI::Option* frame = render->add_option("--frame", options->frame, "Render only frame N (from 0)");
     render->add_option("--frames", options->frames,
                        "Render these frames: N, A-B (both included), A-BxS (every S-th from A) or a comma-separated "
@@ -423,7 +422,7 @@ void AddRenderCommand(CLI::App& app)
     render->add_flag("--quiet", options->quiet, "Print errors only, no progress");
     render->add_option("--contact-sheet", options->contactSheet,
                        "Also write one PNG with a labelled grid of every k-th frame");
-    render->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
+    AddPluginOption(*render, options->pluginPath);
     render->callback([options]() {
         WatchInterruptions();
         EndCommand(RunRender(*options, std::cout, std::cerr));

@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <iostream>
 #include <OpenImageIO/imageio.h>
-#include "app/PluginPath.h"
 #include "app/movie/MovieLayer.h"
 #include "app/output/CameraLayer.h"
 #include "app/output/OutputFile.h"
@@ -10,6 +9,7 @@
 #include "app/project/ProjectSave.h"
 #include "app/project/RecordJson.h"
 #include "app/AtomicFile.h"
+#include "app/CommandOptions.h"
 #include "app/CommandStatus.h"
 
 namespace hostapp {
@@ -121,11 +121,10 @@ int RunUi(const UiOptions& options, std::ostream& out, std::ostream& err)
 void AddUiCommand(CLI::App& app)
 {
     auto options = std::make_shared<UiOptions>();
-    options->pluginPath = DefaultPluginPath();
     CLI::App* cmd = AddCommand(app,
         "ui", "Draw the effect's own controls (\"Scale over Life\", \"Color Gradient\", \"Opacity over Life\") as the "
               "Effect Controls panel shows them, run a script of mouse events on them, and save the edited project");
-    cmd->add_option("PROJECT", options->projectPath, "Project file (JSON)")->required()->check(CLI::ExistingFile);
+    AddProjectArgument(*cmd, options->projectPath);
     cmd->add_option("--events", options->eventsPath,
                     "Event script (JSON): {\"events\": [{\"param\": NAME, \"type\": "
                     "\"click|drag|release|cursor|draw|keydown|idle\", \"at\": [x, y], ...}, {\"pickColor\": [r, g, b] "
@@ -140,7 +139,7 @@ void AddUiCommand(CLI::App& app)
     cmd->add_option("--time", options->seconds, "The moment the panel shows, in seconds")
         ->check(NotBelow(0))
         ->capture_default_str();
-    cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
+    AddPluginOption(*cmd, options->pluginPath);
     cmd->callback([options]() {
         WatchInterruptions();
         EndCommand(RunUi(*options, std::cout, std::cerr));

@@ -1,11 +1,11 @@
 #include "app/press/PressCommand.h"
 #include <iostream>
 #include "app/AtomicFile.h"
+#include "app/CommandOptions.h"
 #include "app/CommandStatus.h"
 #include "app/Warnings.h"
 #include "app/movie/MovieLayer.h"
 #include "app/output/CameraLayer.h"
-#include "app/PluginPath.h"
 #include "app/press/PressButton.h"
 #include "app/project/ProjectSave.h"
 
@@ -50,15 +50,14 @@ int RunPress(const PressOptions& options, std::ostream& out, std::ostream& err)
 void AddPressCommand(CLI::App& app)
 {
     auto options = std::make_shared<PressOptions>();
-    options->pluginPath = DefaultPluginPath();
     CLI::App* cmd = AddCommand(app,
         "press", "Press one of the effect's buttons in a project (\"A/B Control Nulls\" creates the control nulls) "
                  "and print or save what it changed");
-    cmd->add_option("PROJECT", options->projectPath, "Project file (JSON)")->required()->check(CLI::ExistingFile);
+    AddProjectArgument(*cmd, options->projectPath);
     cmd->add_option("BUTTON", options->button, "The button parameter's name, or #N for host index N")->required();
     cmd->add_option("--save", options->savePath,
                     "Write the edited project here (may be the project itself); without it the changes are printed");
-    cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
+    AddPluginOption(*cmd, options->pluginPath);
     cmd->callback([options]() {
         WatchInterruptions();
         EndCommand(RunPress(*options, std::cout, std::cerr));

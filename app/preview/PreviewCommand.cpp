@@ -6,8 +6,8 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include "app/CommandOptions.h"
 #include "app/CommandStatus.h"
-#include "app/PluginPath.h"
 #include "app/preview/PreviewServer.h"
 
 extern char** environ;
@@ -68,16 +68,15 @@ int RunPreview(const PreviewOptions& options, std::ostream& out, std::ostream& e
 void AddPreviewCommand(CLI::App& app)
 {
     auto options = std::make_shared<PreviewOptions>();
-    options->pluginPath = DefaultPluginPath();
     CLI::App* cmd = AddCommand(app,
         "preview", "Show a project in the browser: the frame at any time, a timeline with play, and the effect's "
                    "controls, edited live and saved to the project file");
-    cmd->add_option("PROJECT", options->projectPath, "Project file (JSON)")->required()->check(CLI::ExistingFile);
+    AddProjectArgument(*cmd, options->projectPath);
     cmd->add_option("--port", options->port, "Port on 127.0.0.1 to serve on; 0 picks a free one")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
     cmd->add_flag("--open", options->open, "Open the page in the desktop's browser");
-    cmd->add_option("--plugin", options->pluginPath, "Plug-in file to load")->capture_default_str();
+    AddPluginOption(*cmd, options->pluginPath);
     cmd->callback([options]() { EndCommand(RunPreview(*options, std::cout, std::cerr)); });
 }
 
