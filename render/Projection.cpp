@@ -124,7 +124,7 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
 {
     const Viewer v = MakeViewer(camera, settings);
     const size_t n = particles.size();
-    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const int workers = WorkersFor((int64_t)n, GRAIN_PROJECTED_PARTICLES);
     std::vector<DrawParticle> drawables;
     if (workers <= 1) {
         drawables.reserve(n);
