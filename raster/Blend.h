@@ -1,12 +1,14 @@
 // Transfer modes and the straight-colour "source over" blend of one pixel, shared by
-// every rasterizer so that all of them produce the same colours.
+// every rasterizer so that all of them produce the same colours. Written over a lane type
+// (raster/Lanes.h): the processor blends several pixels of a row at once with the same formulas.
 #pragma once
-#include <cmath>
 #include <cstdint>
 #include "params/RenderSettings.h"
+#include "raster/Lanes.h"
 
 // One colour channel of the transfer mode, source s over destination d.
-inline float blendChannel(float s, float d, int32_t mode)
+template <typename F>
+MORVIX_LANE F blendChannel(F s, F d, int32_t mode)
 {
     switch (mode) {
     case BLEND_ADD:
@@ -16,13 +18,13 @@ inline float blendChannel(float s, float d, int32_t mode)
     case BLEND_MULTIPLY:
         return s * d;
     case BLEND_OVERLAY:  // tests the destination
-        return d < 0.5f ? 2.0f * s * d : 1.0f - 2.0f * (1.0f - s) * (1.0f - d);
+        return Select(d < 0.5f, 2.0f * s * d, 1.0f - 2.0f * (1.0f - s) * (1.0f - d));
     case BLEND_SOFT_LIGHT:
-        return s < 0.5f ? d - (1.0f - 2.0f * s) * d * (1.0f - d) : d + (2.0f * s - 1.0f) * (std::sqrt(d) - d);
+        return Select(s < 0.5f, d - (1.0f - 2.0f * s) * d * (1.0f - d), d + (2.0f * s - 1.0f) * (Sqrt(d) - d));
     case BLEND_HARD_LIGHT:  // tests the source
-        return s < 0.5f ? 2.0f * s * d : 1.0f - 2.0f * (1.0f - s) * (1.0f - d);
+        return Select(s < 0.5f, 2.0f * s * d, 1.0f - 2.0f * (1.0f - s) * (1.0f - d));
     case BLEND_COLOR_BURN:
-        return s < 0.001f ? 0.0f : std::fmax(0.0f, 1.0f - (1.0f - d) / s);
+        return Select(s < 0.001f, F(0.0f), Max(F(0.0f), 1.0f - (1.0f - d) / s));
     default:
         return s;
     }
@@ -30,26 +32,37 @@ inline float blendChannel(float s, float d, int32_t mode)
 
 // Mixes the mode's result into the source in proportion to the destination's alpha, so
 // that over an empty pixel every mode lays down the plain source colour.
-inline float MixedSource(float s, float d, float dstA, int32_t mode)
+template <typename F>
+MORVIX_LANE F MixedSource(F s, F d, F dstA, int32_t mode)
 {
     if (mode == BLEND_NORMAL) return s;
     return s + dstA * (blendChannel(s, d, mode) - s);
 }
 
 // Straight colour over straight colour; the destination keeps the alpha-weighted average.
-[[gnu::always_inline]] inline void blendPixel(float srcR, float srcG, float srcB, float srcA, float& dstR,
-                                              float& dstG, float& dstB, float& dstA, int32_t mode)
+// Lanes outside on are left as they are.
+template <typename F>
+MORVIX_LANE void BlendLanes(F srcR, F srcG, F srcB, F srcA, F& dstR, F& dstG, F& dstB, F& dstA, int32_t mode,
+                            MaskOf<F> on)
 {
-    if (srcA < 0.001f) return;
-    const float keep = 1.0f - srcA;
-    const float outA = srcA + dstA * keep;
-    if (outA > 0.001f) {
-        const float mixedR = MixedSource(srcR, dstR, dstA, mode);
-        const float mixedG = MixedSource(srcG, dstG, dstA, mode);
-        const float mixedB = MixedSource(srcB, dstB, dstA, mode);
-        dstR = (mixedR * srcA + dstR * dstA * keep) / outA;
-        dstG = (mixedG * srcA + dstG * dstA * keep) / outA;
-        dstB = (mixedB * srcA + dstB * dstA * keep) / outA;
+    const MaskOf<F> drawn = on & !(srcA < 0.001f);
+    if (!Any(drawn)) return;
+    const F keep = 1.0f - srcA;
+    const F outA = srcA + dstA * keep;
+    const MaskOf<F> coloured = drawn & (outA > 0.001f);
+    if (Any(coloured)) {
+        const F mixedR = MixedSource(srcR, dstR, dstA, mode);
+        const F mixedG = MixedSource(srcG, dstG, dstA, mode);
+        const F mixedB = MixedSource(srcB, dstB, dstA, mode);
+        dstR = Select(coloured, (mixedR * srcA + dstR * dstA * keep) / outA, dstR);
+        dstG = Select(coloured, (mixedG * srcA + dstG * dstA * keep) / outA, dstG);
+        dstB = Select(coloured, (mixedB * srcA + dstB * dstA * keep) / outA, dstB);
     }
-    dstA = outA;
+    dstA = Select(drawn, outA, dstA);
+}
+
+MORVIX_LANE void blendPixel(float srcR, float srcG, float srcB, float srcA, float& dstR, float& dstG, float& dstB,
+                            float& dstA, int32_t mode)
+{
+    BlendLanes(srcR, srcG, srcB, srcA, dstR, dstG, dstB, dstA, mode, true);
 }

@@ -34,10 +34,18 @@ struct ShapeFrame {
 // never drops a covered pixel.
 constexpr float REACH_ROUNDING = 1.0f;
 
-inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+template <typename F>
+MORVIX_LANE F Clamp01(F v)
+{
+    return Select(v < 0.0f, F(0.0f), Select(v > 1.0f, F(1.0f), v));
+}
 
 // A linear ramp one blur width wide centred on the edge; inside is positive.
-inline float Ramp(float inside, float blurW) { return Clamp01(inside / blurW + 0.5f); }
+template <typename F>
+MORVIX_LANE F Ramp(F inside, float blurW)
+{
+    return Clamp01(inside / blurW + 0.5f);
+}
 
 inline float BlurWidth(float cocRadius) { return std::fmax(1.0f, 2.0f * cocRadius); }
 
@@ -115,58 +123,64 @@ inline Point2 CardShapeExtent(const DrawParticle& q, const ShapeFrame& f, int32_
     return Point2{FlatExtentX(f, reach), FlatExtentY(f, reach)};
 }
 
-inline float StrokeCoverage(float d, const ShapeFrame& f) { return Ramp(f.halfLW - d, f.blurW); }
+template <typename F>
+MORVIX_LANE F StrokeCoverage(F d, const ShapeFrame& f)
+{
+    return Ramp(f.halfLW - d, f.blurW);
+}
 
-inline float CurveDistance(Point2 p, const std::vector<Point2>& trail, bool roundCap)
+template <typename P>
+MORVIX_LANE CoordOf<P> CurveDistance(P p, const std::vector<Point2>& trail, bool roundCap)
 {
     return roundCap ? sdPolyline(p, trail) : sdPolylineSquare(p, trail);
 }
 
 // Coverage of one shape code, chosen at compile time so a rasterizer can pick the
 // shape once per frame rather than once per pixel. Edge-on flat shapes are the caller's
-// to reject, once per record.
-template <int32_t SHAPE>
-inline float ShapeCoverage(Point2 p, const DrawParticle& q, const ShapeFrame& f, bool roundCap)
+// to reject, once per record. p is one pixel (Point2) or several (LanePoint).
+template <int32_t SHAPE, typename P>
+MORVIX_LANE CoordOf<P> ShapeCoverage(P p, const DrawParticle& q, const ShapeFrame& f, bool roundCap)
 {
+    typedef CoordOf<P> F;
     if constexpr (SHAPE == SHAPE_LINE) {
         return StrokeCoverage(roundCap ? sdSegment(p, f.a, f.b) : sdSegmentSquare(p, f.a, f.b), f);
     } else if constexpr (SHAPE == SHAPE_ARROW) {
-        const float d = sdArrow(p, f.a, f.b, f.halfLW, f.r * ARROW_HEAD_LENGTH, f.halfLW * ARROW_HEAD_WIDTH);
+        const F d = sdArrow(p, f.a, f.b, f.halfLW, f.r * ARROW_HEAD_LENGTH, f.halfLW * ARROW_HEAD_WIDTH);
         return Ramp(-d, f.blurW);
     } else if constexpr (SHAPE == SHAPE_CURVE_LINE) {
         return StrokeCoverage(CurveDistance(p, q.trail, roundCap), f);
     } else if constexpr (SHAPE == SHAPE_CURVED_ARROW) {
-        const float body = StrokeCoverage(CurveDistance(p, q.trail, roundCap), f);
+        const F body = StrokeCoverage(CurveDistance(p, q.trail, roundCap), f);
         if (!f.headed) return body;
-        const float dHead = sdArrow(p, f.headBase, f.headTip, f.halfLW, f.headLen, f.halfLW * ARROW_HEAD_WIDTH);
-        return std::fmax(Clamp01(0.5f - dHead / f.blurW), body);
+        const F dHead = sdArrow(p, f.headBase, f.headTip, f.halfLW, f.headLen, f.halfLW * ARROW_HEAD_WIDTH);
+        return Max(Clamp01(0.5f - dHead / f.blurW), body);
     } else if constexpr (IsFlatShape(SHAPE)) {
-        const float dx = p.x - q.sx;
-        const float dy = p.y - q.sy;
+        const F dx = p.x - q.sx;
+        const F dy = p.y - q.sy;
         // Turning by 0 and dividing by 1 change nothing, so upright shapes skip both.
-        const float lx = f.upright ? dx : (dx * f.cosZ + dy * f.sinZ) / f.cosY;
-        const float ly = f.upright ? dy : (-dx * f.sinZ + dy * f.cosZ) / f.cosX;
+        const F lx = f.upright ? dx : (dx * f.cosZ + dy * f.sinZ) / f.cosY;
+        const F ly = f.upright ? dy : (-dx * f.sinZ + dy * f.cosZ) / f.cosX;
         if constexpr (SHAPE == SHAPE_CIRCLE) {
-            return Ramp(f.r - std::sqrt(lx * lx + ly * ly), f.blurW);
+            return Ramp(f.r - Sqrt(lx * lx + ly * ly), f.blurW);
         } else if constexpr (SHAPE == SHAPE_SOFT_CIRCLE) {
             // A linear fall-off from the centre; depth of field enlarges the disc.
-            const float dist = std::sqrt(lx * lx + ly * ly);
+            const F dist = Sqrt(lx * lx + ly * ly);
             const float R = f.r + q.cocRadius;
-            return dist <= R ? 1.0f - dist / R : 0.0f;
+            return Select(dist <= R, 1.0f - dist / R, F(0.0f));
         } else if constexpr (SHAPE == SHAPE_TRIANGLE) {
             // Equilateral, circumradius r, apex at local (0, r).
-            const float tx = lx / f.r;
-            const float ty = ly / f.r;
-            const float bottom = ty + 0.5f;
-            const float left = 0.866f * tx - 0.5f * ty + 0.5f;
-            const float right = -0.866f * tx - 0.5f * ty + 0.5f;
-            const float m = std::fmin(bottom, std::fmin(left, right));
+            const F tx = lx / f.r;
+            const F ty = ly / f.r;
+            const F bottom = ty + 0.5f;
+            const F left = 0.866f * tx - 0.5f * ty + 0.5f;
+            const F right = -0.866f * tx - 0.5f * ty + 0.5f;
+            const F m = Min(bottom, Min(left, right));
             return Ramp(m * f.r, f.blurW);
         } else {
-            return Ramp(std::fmin(f.r - std::fabs(lx), f.r - std::fabs(ly)), f.blurW);
+            return Ramp(Min(f.r - Abs(lx), f.r - Abs(ly)), f.blurW);
         }
     } else {
-        return 0.0f;
+        return F(0.0f);
     }
 }
 

@@ -4,19 +4,30 @@
 #include <cstdint>
 #include "AE_Effect.h"
 #include "params/LayerView.h"
+#include "raster/Lanes.h"
+
+// The value of an integer channel's level, for one level or several (raster/Lanes.h).
+template <typename I>
+[[gnu::always_inline]] inline auto ReadLevel(I level, float readScale)
+{
+    return ToFloat(level) * readScale;
+}
+
+// The level an integer channel stores for v: limited to 0 to 1 (NaN to 0), scaled, truncated
+// toward zero.
+template <typename F>
+[[gnu::always_inline]] inline auto WriteLevel(F v, float writeScale)
+{
+    return TruncateToInt(Select(v > 0.0f, Select(v < 1.0f, v, F(1.0f)), F(0.0f)) * writeScale);
+}
 
 struct Pixel8Traits {
     typedef uint8_t Channel;
     static constexpr PF_PixelFormat FORMAT = PF_PixelFormat_ARGB32;
     static constexpr float READ_SCALE = 0.003921569f;  // 1 / 255
     static constexpr float WRITE_SCALE = 255.0f;
-    static float Read(Channel v) { return (float)v * READ_SCALE; }
-    // Truncates toward zero after limiting to 1; negative values write as 0.
-    static Channel Write(float v)
-    {
-        if (!(v > 0.0f)) return 0;
-        return (Channel)(int32_t)((v < 1.0f ? v : 1.0f) * WRITE_SCALE);
-    }
+    static float Read(Channel v) { return ReadLevel((int32_t)v, READ_SCALE); }
+    static Channel Write(float v) { return (Channel)WriteLevel(v, WRITE_SCALE); }
 };
 
 struct Pixel16Traits {
@@ -24,12 +35,8 @@ struct Pixel16Traits {
     static constexpr PF_PixelFormat FORMAT = PF_PixelFormat_ARGB64;
     static constexpr float READ_SCALE = 3.0517578e-05f;  // 1 / 32768
     static constexpr float WRITE_SCALE = 32768.0f;
-    static float Read(Channel v) { return (float)v * READ_SCALE; }
-    static Channel Write(float v)
-    {
-        if (!(v > 0.0f)) return 0;
-        return (Channel)(int32_t)((v < 1.0f ? v : 1.0f) * WRITE_SCALE);
-    }
+    static float Read(Channel v) { return ReadLevel((int32_t)v, READ_SCALE); }
+    static Channel Write(float v) { return (Channel)WriteLevel(v, WRITE_SCALE); }
 };
 
 struct PixelFloatTraits {

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include "raster/Coverage.h"
 #include "raster/LayerParticle.h"
 #include "raster/PixelBlend.h"
 #include "raster/PixelBox.h"
+#include "raster/PixelLanes.h"
 #include "raster/PixelTraits.h"
 #include "params/ParallelFor.h"
 #include "params/Workers.h"
@@ -72,25 +74,82 @@ PixelBox PrepareRecord(const PF_LayerDef& output, const DrawParticle& q, ShapeFr
     return ShapePixelBox(q, *f, SHAPE, output.width, output.height, &box) ? box : BOX_NONE;
 }
 
-template <typename Traits, int32_t SHAPE>
-void DrawRecordRows(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
-                    int32_t top, int32_t bottom, bool roundCap, int32_t mode)
+// Draws the columns x0 to x1 of row y one pixel at a time.
+template <typename Traits, int32_t SHAPE, typename Mode>
+MORVIX_LANE void DrawRowPixels(typename Traits::Channel* row, int32_t y, int32_t x0, int32_t x1, const DrawParticle& q,
+                               const ShapeFrame& f, bool roundCap, Mode mode)
+{
+    typename Traits::Channel* pixel = row + (intptr_t)x0 * 4;
+    for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
+        const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
+        if (coverage > COVERAGE_MIN) BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, mode);
+    }
+}
+
+// Draws the columns x0 to x1 of row y N pixels at a time, with the same formulas lane by lane.
+// The pixels of a row are independent, so blending N at once changes nothing. Lanes outside the
+// columns, or not covered, keep their pixels. The windows sit at multiples of N, so a record
+// reads back exactly what the one before wrote there (the processor forwards such stores; it
+// stalls on a partly overlapping read); the last is moved back to stay inside the row, which
+// must hold at least N pixels.
+template <typename Traits, int32_t SHAPE, int N, typename Mode>
+MORVIX_LANE void DrawRowLanes(typename Traits::Channel* row, int32_t width, int32_t y, int32_t x0, int32_t x1,
+                              const DrawParticle& q, const ShapeFrame& f, bool roundCap, Mode mode)
+{
+    typedef FloatLanes<N> F;
+    const F py((float)y);
+    const typename LaneVectors<N>::Int lane = LaneNumbers<N>();
+    for (int32_t window = x0 - x0 % N; window <= x1; window += N) {
+        const int32_t first = std::min(window, width - N);
+        const typename LaneVectors<N>::Int x = lane + first;
+        const MaskLanes<N> inColumns{(x >= std::max(window, x0)) & (x <= x1)};
+        const F coverage = ShapeCoverage<SHAPE>(LanePoint<F>{ToFloat(x), py}, q, f, roundCap);
+        const MaskLanes<N> covered = inColumns & (coverage > COVERAGE_MIN);
+        if (!Any(covered)) continue;
+        typename Traits::Channel* pixels = row + (intptr_t)first * 4;
+        const PixelRun<Traits, N> run = PixelRun<Traits, N>::Load(pixels);
+        PixelLanes<N> v = run.Values();
+        BlendLanes(F(q.r), F(q.g), F(q.b), q.alpha * coverage, v.r, v.g, v.b, v.a, mode, covered);
+        run.Store(pixels, v, covered);
+    }
+}
+
+// Draws rows top to bottom of a record, each narrowed to the columns it can cover; N lanes at a
+// time where the buffer is wide enough, else (and for N = 1) pixel by pixel.
+template <typename Traits, int32_t SHAPE, int N, typename Mode>
+MORVIX_LANE void DrawRecordRowsIn(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
+                                  int32_t top, int32_t bottom, bool roundCap, Mode mode)
 {
     const float reach = ShapeReachOf(SHAPE, q) + (IsDiscShape(SHAPE) ? DISC_ROW_ROUNDING : REACH_ROUNDING);
-    WithTransferMode(mode, [&](auto fixedMode) {
-        for (int32_t y = top; y <= bottom; ++y) {
-            int32_t x0 = box.x0, x1 = box.x1;
-            if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, reach, y, &x0, &x1);
-            if (IsStrokeShape(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
-            typename Traits::Channel* pixel = PixelAddress<Traits>(output, x0, y);
-            for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
-                const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
-                if (coverage > COVERAGE_MIN)
-                    BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, fixedMode);
+    for (int32_t y = top; y <= bottom; ++y) {
+        int32_t x0 = box.x0, x1 = box.x1;
+        if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, reach, y, &x0, &x1);
+        if (IsStrokeShape(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
+        typename Traits::Channel* row = PixelAddress<Traits>(output, 0, y);
+        if constexpr (N > 1) {
+            if (output.width >= N) {
+                DrawRowLanes<Traits, SHAPE, N>(row, output.width, y, x0, x1, q, f, roundCap, mode);
+                continue;
             }
         }
-    });
+        DrawRowPixels<Traits, SHAPE>(row, y, x0, x1, q, f, roundCap, mode);
+    }
 }
+
+// The record drawers for each lane width: SSE2 is on every x86-64 processor; AVX2's is made for
+// that instruction set and called only where the processor has it.
+#define MORVIX_RECORD_ROWS(name, lanes, ...)                                                                       \
+    template <typename Traits, int32_t SHAPE, typename Mode>                                                      \
+    [[gnu::flatten __VA_ARGS__]] void name(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f,       \
+                                           const PixelBox& box, int32_t top, int32_t bottom, bool roundCap,      \
+                                           Mode mode)                                                             \
+    {                                                                                                             \
+        DrawRecordRowsIn<Traits, SHAPE, lanes>(output, q, f, box, top, bottom, roundCap, mode);                   \
+    }
+MORVIX_RECORD_ROWS(DrawRecordRows1, 1)
+MORVIX_RECORD_ROWS(DrawRecordRows4, 4)
+MORVIX_RECORD_ROWS(DrawRecordRows8, 8, , gnu::target("avx2"))
+#undef MORVIX_RECORD_ROWS
 
 template <typename Traits>
 void ClearRows(PF_LayerDef& output, int32_t top, int32_t bottom)
@@ -192,22 +251,29 @@ void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles
 }
 
 template <typename Traits, int32_t SHAPE>
-void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles, bool roundCap, int32_t mode)
+void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles, bool roundCap, int32_t mode,
+                int32_t lanes)
 {
     std::unique_ptr<ShapeFrame[]> frames(new ShapeFrame[particles.size()]);  // left unset: each slot is written
     std::vector<PixelBox> boxes(particles.size());
     ParallelFor((int64_t)particles.size(), WorkersFor((int64_t)particles.size(), GRAIN_PARTICLES), PARTICLES_PER_PIECE,
                 [&](int64_t i) { boxes[i] = PrepareRecord<SHAPE>(output, particles[i], &frames[i]); });
-    DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
-        DrawRecordRows<Traits, SHAPE>(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, mode);
+    WithTransferMode(mode, [&](auto fixedMode) {
+        typedef decltype(fixedMode) Mode;
+        auto* drawRows = lanes == 8   ? DrawRecordRows8<Traits, SHAPE, Mode>
+                         : lanes == 4 ? DrawRecordRows4<Traits, SHAPE, Mode>
+                                      : DrawRecordRows1<Traits, SHAPE, Mode>;
+        DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
+            drawRows(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, fixedMode);
+        });
     });
 }
 
 }  // namespace
 
 template <typename Traits>
-void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
-                        const RenderSettings& settings, const std::vector<PF_LayerDef>& frames)
+void RasterizeParticlesInLanes(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
+                               const RenderSettings& settings, const std::vector<PF_LayerDef>& frames, int32_t lanes)
 {
     if (settings.shape == SHAPE_LAYER) {
         DrawSprites<Traits>(output, particles, frames, settings.transferMode);
@@ -215,6 +281,13 @@ void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& pa
     }
     // The shape is fixed for the frame, so the pixel loop is made for each shape.
     WithShape(settings.shape, [&](auto shape) {
-        DrawShapes<Traits, decltype(shape)::value>(output, particles, settings.roundCap, settings.transferMode);
+        DrawShapes<Traits, decltype(shape)::value>(output, particles, settings.roundCap, settings.transferMode, lanes);
     });
+}
+
+template <typename Traits>
+void RasterizeParticles(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
+                        const RenderSettings& settings, const std::vector<PF_LayerDef>& frames)
+{
+    RasterizeParticlesInLanes<Traits>(output, particles, settings, frames, MachineLaneWidth());
 }

@@ -1,83 +1,102 @@
-// Distances from a pixel to the segments, arrows and polylines the shapes are made of.
+// Distances from a pixel to the segments, arrows and polylines the shapes are made of. The pixel
+// is a Point2 or a LanePoint of several pixels (raster/Lanes.h); the shape's points are Point2.
 #pragma once
-#include <cmath>
 #include <vector>
 #include "raster/DrawParticle.h"
+#include "raster/Lanes.h"
 
 constexpr float SHAPE_OUTSIDE = 1e9f;   // distance meaning "outside this piece of the shape"
 constexpr float SHAPE_EPSILON = 1e-12f;  // keeps zero-length segments finite
 
-inline Point2 Sub(Point2 a, Point2 b) { return Point2{a.x - b.x, a.y - b.y}; }
-inline float Dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
+template <typename P, typename Q>
+MORVIX_LANE auto Sub(P a, Q b)
+{
+    return PointOf<decltype(a.x - b.x)>{a.x - b.x, a.y - b.y};
+}
+template <typename P, typename Q>
+MORVIX_LANE auto Dot(P a, Q b)
+{
+    return a.x * b.x + a.y * b.y;
+}
 inline float SafeLength(Point2 v) { return std::sqrt(Dot(v, v) + SHAPE_EPSILON); }
 
+// The lane type of a point's coordinates.
+template <typename P>
+using CoordOf = decltype(P{}.x);
+
 // Distance to the segment a-b with round ends.
-inline float sdSegment(Point2 p, Point2 a, Point2 b)
+template <typename P = Point2>
+MORVIX_LANE CoordOf<P> sdSegment(P p, Point2 a, Point2 b)
 {
+    typedef CoordOf<P> F;
     const Point2 ab = Sub(b, a);
-    const Point2 ap = Sub(p, a);
-    float t = Dot(ap, ab) / (Dot(ab, ab) + SHAPE_EPSILON);
-    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-    const Point2 q{a.x + t * ab.x, a.y + t * ab.y};
-    const Point2 pq = Sub(p, q);
-    return std::sqrt(Dot(pq, pq));
+    const P ap = Sub(p, a);
+    F t = Dot(ap, ab) / (Dot(ab, ab) + SHAPE_EPSILON);
+    t = Select(t < 0.0f, F(0.0f), Select(t > 1.0f, F(1.0f), t));
+    const P q{a.x + t * ab.x, a.y + t * ab.y};
+    const P pq = Sub(p, q);
+    return Sqrt(Dot(pq, pq));
 }
 
 // Distance to the segment's line within its length; square ends cut exactly at a and b.
-inline float sdSegmentSquare(Point2 p, Point2 a, Point2 b)
+template <typename P = Point2>
+MORVIX_LANE CoordOf<P> sdSegmentSquare(P p, Point2 a, Point2 b)
 {
+    typedef CoordOf<P> F;
     const Point2 ab = Sub(b, a);
-    const Point2 ap = Sub(p, a);
+    const P ap = Sub(p, a);
     const float len = SafeLength(ab);
-    const float along = Dot(ap, ab) / len;
-    const float perp = std::fabs(ap.x * (-ab.y) + ap.y * ab.x) / len;
-    if (along < 0.0f || along > len) return SHAPE_OUTSIDE;
-    return perp;
+    const F along = Dot(ap, ab) / len;
+    const F perp = Abs(ap.x * (-ab.y) + ap.y * ab.x) / len;
+    return Select((along < 0.0f) | (along > len), F(SHAPE_OUTSIDE), perp);
 }
 
 // Signed distance to an arrow from a to b with its head at b; negative inside.
-inline float sdArrow(Point2 p, Point2 a, Point2 b, float shaftHalfW, float headLen, float headHalfW)
+template <typename P = Point2>
+MORVIX_LANE CoordOf<P> sdArrow(P p, Point2 a, Point2 b, float shaftHalfW, float headLen, float headHalfW)
 {
+    typedef CoordOf<P> F;
     const Point2 ab = Sub(b, a);
-    const Point2 ap = Sub(p, a);
+    const P ap = Sub(p, a);
     const float len = SafeLength(ab);
     const Point2 u{ab.x / len, ab.y / len};
     const Point2 n{-u.y, u.x};
-    const float along = Dot(ap, u);
-    const float perp = std::fabs(Dot(ap, n));
+    const F along = Dot(ap, u);
+    const F perp = Abs(Dot(ap, n));
     const float shaftEnd = len - headLen;
-    if (along >= 0.0f && along <= shaftEnd) return perp - shaftHalfW;
-    if (along > shaftEnd && along <= len) {
-        const float t = (along - shaftEnd) / headLen;
-        return perp - headHalfW * (1.0f - t);
-    }
-    return SHAPE_OUTSIDE;
+    const MaskOf<F> inShaft = (along >= 0.0f) & (along <= shaftEnd);
+    const MaskOf<F> inHead = (along > shaftEnd) & (along <= len);
+    const F t = (along - shaftEnd) / headLen;
+    return Select(inShaft, perp - shaftHalfW, Select(inHead, perp - headHalfW * (1.0f - t), F(SHAPE_OUTSIDE)));
 }
 
 // Round-ended polyline: the nearest of its segments.
-inline float sdPolyline(Point2 p, const std::vector<Point2>& points)
+template <typename P = Point2>
+MORVIX_LANE CoordOf<P> sdPolyline(P p, const std::vector<Point2>& points)
 {
-    float d = SHAPE_OUTSIDE;
-    for (size_t k = 1; k < points.size(); ++k) d = std::fmin(d, sdSegment(p, points[k - 1], points[k]));
+    CoordOf<P> d = SHAPE_OUTSIDE;
+    for (size_t k = 1; k < points.size(); ++k) d = Min(d, sdSegment(p, points[k - 1], points[k]));
     return d;
 }
 
 // Square-ended polyline: square segments, with discs filling the joints except where
 // a disc would round off one of the two ends.
-inline float sdPolylineSquare(Point2 p, const std::vector<Point2>& points)
+template <typename P = Point2>
+MORVIX_LANE CoordOf<P> sdPolylineSquare(P p, const std::vector<Point2>& points)
 {
+    typedef CoordOf<P> F;
     const size_t n = points.size();
-    float d = SHAPE_OUTSIDE;
-    for (size_t k = 1; k < n; ++k) d = std::fmin(d, sdSegmentSquare(p, points[k - 1], points[k]));
+    F d = SHAPE_OUTSIDE;
+    for (size_t k = 1; k < n; ++k) d = Min(d, sdSegmentSquare(p, points[k - 1], points[k]));
     if (n < 3) return d;
     const Point2 first = Sub(points[1], points[0]);
     const Point2 last = Sub(points[n - 1], points[n - 2]);
-    const bool behindStart = Dot(Sub(p, points[0]), first) / SafeLength(first) < 0.0f;
-    const bool beyondEnd = Dot(Sub(p, points[n - 1]), last) / SafeLength(last) > 0.0f;
+    const MaskOf<F> behindStart = Dot(Sub(p, points[0]), first) / SafeLength(first) < 0.0f;
+    const MaskOf<F> beyondEnd = Dot(Sub(p, points[n - 1]), last) / SafeLength(last) > 0.0f;
     for (size_t k = 1; k + 1 < n; ++k) {
-        if ((k == 1 && behindStart) || (k == n - 2 && beyondEnd)) continue;
-        const Point2 pk = Sub(p, points[k]);
-        d = std::fmin(d, std::sqrt(Dot(pk, pk)));
+        const MaskOf<F> skipped = (behindStart & (k == 1)) | (beyondEnd & (k == n - 2));
+        const P pk = Sub(p, points[k]);
+        d = Select(skipped, d, Min(d, Sqrt(Dot(pk, pk))));
     }
     return d;
 }
