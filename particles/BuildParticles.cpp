@@ -30,9 +30,9 @@ struct BuildInputs {
 
 ColorRgb SampleColor(const EmitterSample& s) { return ColorRgb{s.red, s.green, s.blue}; }
 
-const EmitterSample& Pick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
+uint32_t Pick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
 {
-    return list[PickWeighted(table, (uint32_t)list.size(), hash)];
+    return PickWeighted(table, (uint32_t)list.size(), hash);
 }
 
 // The particle's own progress: "Stagger" delays it by a channel of its sample.
@@ -57,32 +57,38 @@ Point3 BurstOffset(const FrameValues& f, uint32_t p)
 
 Point3 Add(const Point3& a, const Point3& b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-// A particle's identity and the samples it was dealt.
+// A particle's identity and the samples it was dealt: indices into its primary list and into B.
 struct Dealt {
     uint32_t p;
-    const EmitterSample* primary;
-    const EmitterSample* target;  // null when B has no sample
+    const EmitterSampleList* primaryList;
+    uint32_t primary;
+    uint32_t target;  // in B, when both lists have samples; otherwise B's sample, if any, is the primary
 };
 
 Dealt Deal(const BuildInputs& in, uint32_t index)
 {
     const EmitterLists& lists = in.lists;
-    Dealt d{ParticleHash(in.frame.seed, index), nullptr, nullptr};
+    Dealt d{ParticleHash(in.frame.seed, index), lists.hasA ? &lists.a : &lists.b, 0, 0};
     const uint32_t q = PickHash(d.p);
-    d.primary = lists.hasA ? &Pick(lists.a, in.tableA, q) : &Pick(lists.b, in.tableB, q);
-    if (lists.hasA && lists.hasB)
-        d.target = &Pick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
-    else if (lists.hasB)
-        d.target = d.primary;
+    d.primary = lists.hasA ? Pick(lists.a, in.tableA, q) : Pick(lists.b, in.tableB, q);
+    if (lists.hasA && lists.hasB) d.target = Pick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
     return d;
+}
+
+// Starts fetching the dealt samples, so that the reads of a batch overlap.
+void Prefetch(const BuildInputs& in, const Dealt& d)
+{
+    __builtin_prefetch(SampleRecord(*d.primaryList, d.primary));
+    if (in.lists.hasA && in.lists.hasB) __builtin_prefetch(SampleRecord(in.lists.b, d.target));
 }
 
 void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle)
 {
     const EmitterLists& lists = in.lists;
     const uint32_t p = dealt.p;
-    const EmitterSample& primary = *dealt.primary;
-    const EmitterSample* target = dealt.target;
+    const EmitterSample primary = (*dealt.primaryList)[dealt.primary];
+    const EmitterSample targetSample = lists.hasA && lists.hasB ? lists.b[dealt.target] : primary;
+    const EmitterSample* target = lists.hasB ? &targetSample : nullptr;
 
     const ColorRgb emitterColor = SampleColor(primary);
     const ColorRgb targetColor = lists.hasA && lists.hasB ? SampleColor(*target) : emitterColor;
@@ -130,8 +136,7 @@ void BuildRecords(std::vector<ParticleState>& particles, const RenderSettings& s
         Dealt dealt[DEAL_BATCH];
         for (int32_t k = 0; k < batch; ++k) {
             dealt[k] = Deal(inputs, (uint32_t)(first + k));
-            __builtin_prefetch(dealt[k].primary);
-            __builtin_prefetch(dealt[k].target);
+            Prefetch(inputs, dealt[k]);
         }
         for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
     });

@@ -60,8 +60,8 @@ void CountRows(Listing* listings, int32_t n)
     for (int32_t k = 0; k < n; ++k) {
         Listing& l = listings[k];
         const int32_t rows = HasPixels(l.layer) ? l.layer.height : 0;
-        // A layer with more pixels than a list can hold could not be listed even if all were visible.
-        if (rows > 0 && (size_t)l.layer.width * (size_t)l.layer.height > l.samples->max_size())
+        // A layer with more pixels than a list can number could not be listed even if all were visible.
+        if (rows > 0 && (size_t)l.layer.width * (size_t)l.layer.height > (size_t)UINT32_MAX + 1)
             throw std::bad_alloc();
         l.rowStart.assign((size_t)rows + 1, 0);
         rowBase[(size_t)k + 1] = rowBase[(size_t)k] + rows;
@@ -85,17 +85,19 @@ void CountRows(Listing* listings, int32_t n)
 
 // Writes the row's samples, and their weights when the listing has a table, at the row's slots.
 template <typename Traits>
-void WriteRow(const Listing& l, float dsx, float dsy, int32_t row)
+void WriteRow(const Listing& l, int32_t row)
 {
-    EmitterSample* next = l.samples->data() + l.rowStart[(size_t)row];
+    const SampleLayout& layout = l.samples->layout;
+    PackedSample<Traits>* next =
+        reinterpret_cast<PackedSample<Traits>*>(l.samples->records.data()) + l.rowStart[(size_t)row];
     float* weight = l.table ? l.table->runningSums.data() + l.rowStart[(size_t)row] : nullptr;
+    const uint32_t rowPlace = (uint32_t)row * (uint32_t)l.layer.width;
     for (int32_t column = 0; column < l.layer.width; ++column) {
         const typename Traits::Channel* pixel = PixelAddress<Traits>(l.layer, column, row);
         if (!IsVisible<Traits>(pixel)) continue;
-        const PixelValue v = ReadPixel<Traits>(pixel);
-        const EmitterSample sample{((float)column + l.offX) / dsx, ((float)row + l.offY) / dsy, v.r, v.g, v.b, v.a};
-        *next++ = sample;
-        if (weight) *weight++ = SampleWeight(sample, l.variation, l.selector);
+        const PackedSample<Traits> packed{rowPlace + (uint32_t)column, {pixel[0], pixel[1], pixel[2], pixel[3]}};
+        *next++ = packed;
+        if (weight) *weight++ = SampleWeight(SampleOfPixel<Traits>(layout, column, row, pixel), l.variation, l.selector);
     }
 }
 
@@ -105,8 +107,6 @@ void WriteRow(const Listing& l, float dsx, float dsy, int32_t row)
 void WriteListings(Listing* listings, int32_t n, const RenderSettings& settings,
                    const std::function<void()>& meanwhile)
 {
-    const float dsx = UsableDownsample(settings.downsampleX);
-    const float dsy = UsableDownsample(settings.downsampleY);
     struct Piece {
         int32_t listing;
         int32_t firstRow;
@@ -119,7 +119,10 @@ void WriteListings(Listing* listings, int32_t n, const RenderSettings& settings,
         Listing& l = listings[k];
         const size_t rows = RowsOf(l);
         const size_t count = rows > 0 ? l.rowStart[rows] : 0;
-        l.samples->resize(count);
+        l.samples->layout = SampleLayout{l.layer.format, std::max(l.layer.width, 1), l.offX, l.offY,
+                                         UsableDownsample(settings.downsampleX), UsableDownsample(settings.downsampleY)};
+        l.samples->records.resize(count * PackedSampleBytes(l.layer.format));
+        l.samples->count = count;
         mostRows = std::max(mostRows, rows);
         pixels += (int64_t)rows * l.layer.width;
         if (!l.table) continue;
@@ -139,7 +142,7 @@ void WriteListings(Listing* listings, int32_t n, const RenderSettings& settings,
         const Listing& l = listings[piece.listing];
         const int32_t end = std::min(piece.firstRow + (int32_t)ROWS_PER_PIECE, (int32_t)RowsOf(l));
         DispatchPixelFormat(l.layer.format, [&](auto traits) {
-            for (int32_t row = piece.firstRow; row < end; ++row) WriteRow<decltype(traits)>(l, dsx, dsy, row);
+            for (int32_t row = piece.firstRow; row < end; ++row) WriteRow<decltype(traits)>(l, row);
         });
         if (l.table) chains[(size_t)piece.listing]->Finished((size_t)piece.firstRow / ROWS_PER_PIECE);
     });

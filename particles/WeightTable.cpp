@@ -81,7 +81,7 @@ void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t
         int32_t k = 0;
         while (piece >= firstPiece[(size_t)k + 1]) ++k;
         const WeightSource source = sources[k];
-        const EmitterSample* list = source.samples->data();
+        const EmitterSampleList& list = *source.samples;
         float* sums = tables[k].runningSums.data();
         const size_t first = (size_t)(piece - firstPiece[(size_t)k]) * WEIGHTS_PER_PIECE;
         const size_t end = std::min(first + WEIGHTS_PER_PIECE, source.samples->size());
