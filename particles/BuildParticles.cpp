@@ -2,6 +2,7 @@
 #include "particles/BuildParticles.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include "particles/Hash.h"
 #include "particles/Motion.h"
@@ -29,9 +30,9 @@ struct BuildInputs {
 
 ColorRgb SampleColor(const EmitterSample& s) { return ColorRgb{s.red, s.green, s.blue}; }
 
-const EmitterSample& Pick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
+uint32_t Pick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
 {
-    return list[PickWeighted(table, (uint32_t)list.size(), hash)];
+    return PickWeighted(table, (uint32_t)list.size(), hash);
 }
 
 // The particle's own progress: "Stagger" delays it by a channel of its sample.
@@ -56,32 +57,38 @@ Point3 BurstOffset(const FrameValues& f, uint32_t p)
 
 Point3 Add(const Point3& a, const Point3& b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-// A particle's identity and the samples it was dealt.
+// A particle's identity and the samples it was dealt: indices into its primary list and into B.
 struct Dealt {
     uint32_t p;
-    const EmitterSample* primary;
-    const EmitterSample* target;  // null when B has no sample
+    const EmitterSampleList* primaryList;
+    uint32_t primary;
+    uint32_t target;  // in B, when both lists have samples; otherwise B's sample, if any, is the primary
 };
 
 Dealt Deal(const BuildInputs& in, uint32_t index)
 {
     const EmitterLists& lists = in.lists;
-    Dealt d{ParticleHash(in.frame.seed, index), nullptr, nullptr};
+    Dealt d{ParticleHash(in.frame.seed, index), lists.hasA ? &lists.a : &lists.b, 0, 0};
     const uint32_t q = PickHash(d.p);
-    d.primary = lists.hasA ? &Pick(lists.a, in.tableA, q) : &Pick(lists.b, in.tableB, q);
-    if (lists.hasA && lists.hasB)
-        d.target = &Pick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
-    else if (lists.hasB)
-        d.target = d.primary;
+    d.primary = lists.hasA ? Pick(lists.a, in.tableA, q) : Pick(lists.b, in.tableB, q);
+    if (lists.hasA && lists.hasB) d.target = Pick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
     return d;
+}
+
+// Starts fetching the dealt samples, so that the reads of a batch overlap.
+void Prefetch(const BuildInputs& in, const Dealt& d)
+{
+    __builtin_prefetch(SampleRecord(*d.primaryList, d.primary));
+    if (in.lists.hasA && in.lists.hasB) __builtin_prefetch(SampleRecord(in.lists.b, d.target));
 }
 
 void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle)
 {
     const EmitterLists& lists = in.lists;
     const uint32_t p = dealt.p;
-    const EmitterSample& primary = *dealt.primary;
-    const EmitterSample* target = dealt.target;
+    const EmitterSample primary = (*dealt.primaryList)[dealt.primary];
+    const EmitterSample targetSample = lists.hasA && lists.hasB ? lists.b[dealt.target] : primary;
+    const EmitterSample* target = lists.hasB ? &targetSample : nullptr;
 
     const ColorRgb emitterColor = SampleColor(primary);
     const ColorRgb targetColor = lists.hasA && lists.hasB ? SampleColor(*target) : emitterColor;
@@ -108,43 +115,14 @@ void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle
     particle.frameRandom = ParticleRandom(p, SALT_FRAME_RANDOM);
 }
 
-}  // namespace
-
-void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings& settings, PF_InData* in_data,
-                    PF_ParamDef* params[], PF_PixelFormat format)
+// Builds every record of a list already sized for the frame, from lists with their tables.
+void BuildRecords(std::vector<ParticleState>& particles, const RenderSettings& settings, const FrameValues& frame,
+                  const EmitterLists& lists)
 {
-    EmitterLists lists{};
-    SampleEmitters(settings, format, in_data, params, lists);
-    BuildParticlesFromLists(particles, settings, lists);
-}
-
-void BuildParticlesFromLayers(std::vector<ParticleState>& particles, const RenderSettings& settings,
-                              const EmitterLayers& layers)
-{
-    EmitterLists lists{};
-    SampleEmitterLayers(layers, settings, lists);
-    BuildParticlesFromLists(particles, settings, lists);
-}
-
-void BuildParticlesFromLists(std::vector<ParticleState>& particles, const RenderSettings& settings,
-                             const EmitterLists& lists)
-{
-    particles.clear();
-    if (!lists.hasA && !lists.hasB) return;
-
-    const FrameValues frame = MakeFrameValues(settings);
     const PlanePlacement placementA = MakePlanePlacement(settings.planeA, settings);
     const PlanePlacement placementB = MakePlanePlacement(settings.planeB, settings);
-    // Sized once, so that the workers below each write only their own record. The records are
-    // zeroed on one thread while others form the running sums; the reserved storage holds them
-    // all, so the resize allocates nothing and cannot throw there.
-    particles.reserve((size_t)frame.count);
     // A list that is not used is empty, and its table then picks nothing.
-    const WeightSource sources[2] = {{&lists.a, settings.variationA, settings.variationABy},
-                                     {&lists.b, settings.variationB, settings.variationBBy}};
-    WeightTable tables[2];
-    BuildWeightTables(sources, tables, 2, [&] { particles.resize((size_t)frame.count); });
-    const BuildInputs inputs{settings, frame, lists, tables[0], tables[1], placementA, placementB};
+    const BuildInputs inputs{settings, frame, lists, lists.weightsA, lists.weightsB, placementA, placementB};
     ParticleState* records = particles.data();
     const int32_t count = frame.count;
     // Batches go to workers as they come free: trails make some particles dearer than others and a
@@ -152,20 +130,55 @@ void BuildParticlesFromLists(std::vector<ParticleState>& particles, const Render
     // into the long lists overlap rather than stall one particle at a time; each record still
     // depends only on its index.
     const int32_t batches = (count + DEAL_BATCH - 1) / DEAL_BATCH;
+    ParallelFor(batches, WorkersFor(count, GRAIN_BUILT_PARTICLES), 1, [&](int64_t b) {
+        const int32_t first = (int32_t)b * DEAL_BATCH;
+        const int32_t batch = std::min(DEAL_BATCH, count - first);
+        Dealt dealt[DEAL_BATCH];
+        for (int32_t k = 0; k < batch; ++k) {
+            dealt[k] = Deal(inputs, (uint32_t)(first + k));
+            Prefetch(inputs, dealt[k]);
+        }
+        for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
+    });
+}
+
+// Makes the lists with sample, sizing the records meanwhile, then builds them; the list is
+// left empty when neither layer offers a sample or the build fails.
+template <typename Sample>
+void BuildFrom(std::vector<ParticleState>& particles, const RenderSettings& settings, const Sample& sample)
+{
+    particles.clear();
+    const FrameValues frame = MakeFrameValues(settings);
+    // Sized once, so that the workers below each write only their own record. The records are
+    // zeroed on one worker while others write the lists; the reserved storage holds them all, so
+    // the resize allocates nothing and cannot throw there.
+    particles.reserve((size_t)frame.count);
     try {
-        ParallelFor(batches, WorkersFor(count, GRAIN_BUILT_PARTICLES), 1, [&](int64_t b) {
-            const int32_t first = (int32_t)b * DEAL_BATCH;
-            const int32_t batch = std::min(DEAL_BATCH, count - first);
-            Dealt dealt[DEAL_BATCH];
-            for (int32_t k = 0; k < batch; ++k) {
-                dealt[k] = Deal(inputs, (uint32_t)(first + k));
-                __builtin_prefetch(dealt[k].primary);
-                __builtin_prefetch(dealt[k].target);
-            }
-            for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
-        });
+        EmitterLists lists{};
+        if (sample(lists, [&] { particles.resize((size_t)frame.count); }))
+            BuildRecords(particles, settings, frame, lists);
+        else
+            particles.clear();
     } catch (const std::bad_alloc&) {
         particles.clear();
         throw;
     }
+}
+
+}  // namespace
+
+void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings& settings, PF_InData* in_data,
+                    PF_ParamDef* params[], PF_PixelFormat format)
+{
+    BuildFrom(particles, settings, [&](EmitterLists& lists, const std::function<void()>& meanwhile) {
+        return SampleEmitters(settings, format, in_data, params, lists, meanwhile);
+    });
+}
+
+void BuildParticlesFromLayers(std::vector<ParticleState>& particles, const RenderSettings& settings,
+                              const EmitterLayers& layers)
+{
+    BuildFrom(particles, settings, [&](EmitterLists& lists, const std::function<void()>& meanwhile) {
+        return SampleEmitterLayers(layers, settings, lists, meanwhile);
+    });
 }

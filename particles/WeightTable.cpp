@@ -1,76 +1,71 @@
 // Weights in list order, accumulated in single precision; the pick is a binary search.
 #include "particles/WeightTable.h"
 #include <algorithm>
-#include <cmath>
 #include <vector>
-#include "params/RenderSettings.h"
 #include "particles/Hash.h"
 #include "params/ParallelFor.h"
 #include "params/Workers.h"
 
 namespace {
 
-constexpr float MIN_WEIGHT = 0.0001f;  // keeps every sample reachable
 constexpr size_t WEIGHTS_PER_PIECE = 8192;
 
-}  // namespace
-
-float ChannelValue(float red, float green, float blue, float alpha, int32_t selector)
-{
-    switch (selector) {
-    case CHANNEL_SATURATION: {
-        const float maxValue = std::max({red, green, blue});
-        const float minValue = std::min({red, green, blue});
-        return maxValue > 0.001f ? (maxValue - minValue) / maxValue : 0.0f;
-    }
-    case CHANNEL_RED: return red;
-    case CHANNEL_GREEN: return green;
-    case CHANNEL_BLUE: return blue;
-    case CHANNEL_ALPHA: return alpha;
-    default: return 0.299f * red + 0.587f * green + 0.114f * blue;
-    }
-}
-
-namespace {
-
-float SampleWeight(const EmitterSample& sample, float variation, int32_t selector)
-{
-    const float m = std::min(std::fabs(variation), 1.0f);
-    float weight = sample.alpha;
-    if (m > 0.001f) {
-        float c = ChannelValue(sample.red, sample.green, sample.blue, sample.alpha, selector);
-        if (variation < 0.0f) c = 1.0f - c;
-        weight = sample.alpha * (c * m + (1.0f - m));
-    }
-    return std::max(weight, MIN_WEIGHT);
-}
-
-// Turns the weights into running sums in list order, and notes the total and each block's last sum.
-void Accumulate(WeightTable& table)
+// Turns the weights at [first, end) into running sums, going on from sum, and notes the last sum
+// of every block that ends there and, at the list's end, the total. Returns the last sum.
+float Accumulate(WeightTable& table, size_t first, size_t end, float sum)
 {
     float* sums = table.runningSums.data();
     const size_t count = table.runningSums.size();
-    float sum = 0.0f;
-    for (size_t i = 0; i < count; ++i) {
-        sum += sums[i];
-        sums[i] = sum;
+    for (size_t i = first; i < end;) {
+        const size_t blockEnd = std::min((i / PICK_BLOCK + 1) * PICK_BLOCK, end);
+        for (; i < blockEnd; ++i) {
+            sum += sums[i];
+            sums[i] = sum;
+        }
+        if (i % PICK_BLOCK == 0 || i == count) table.blockLast[(i - 1) / PICK_BLOCK] = sum;
     }
-    table.total = sum;
-    for (size_t j = 0; j < table.blockLast.size(); ++j)
-        table.blockLast[j] = sums[std::min((j + 1) * PICK_BLOCK, count) - 1];
+    if (end == count) table.total = sum;
+    return sum;
 }
 
 }  // namespace
+
+void SizeWeightTable(WeightTable& table, size_t count)
+{
+    table = WeightTable{};
+    table.runningSums.resize(count);
+    table.blockLast.resize((count + PICK_BLOCK - 1) / PICK_BLOCK);
+}
+
+RunningSumChain::RunningSumChain(WeightTable& table, std::vector<size_t> pieceStart)
+    : table_(table), pieceStart_(std::move(pieceStart)),
+      finished_(std::make_unique<std::atomic<bool>[]>(pieceStart_.size() - 1))
+{
+}
+
+// Every access to finished_ and busy_ is sequentially consistent: a worker that marks its piece
+// and then finds the chain busy can leave, because the busy worker looks at that mark again after
+// it lets go.
+void RunningSumChain::Finished(size_t piece)
+{
+    const size_t pieces = pieceStart_.size() - 1;
+    finished_[piece].store(true);
+    for (;;) {
+        if (busy_.exchange(true)) return;
+        while (next_ < pieces && finished_[next_].load()) {
+            sum_ = Accumulate(table_, pieceStart_[next_], pieceStart_[next_ + 1], sum_);
+            ++next_;
+        }
+        const size_t reached = next_;
+        busy_.store(false);
+        if (reached == pieces || !finished_[reached].load()) return;
+    }
+}
 
 void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t n,
                        const std::function<void()>& meanwhile)
 {
-    for (int32_t k = 0; k < n; ++k) {
-        const size_t count = sources[k].samples->size();
-        tables[k] = WeightTable{};
-        tables[k].runningSums.resize(count);
-        tables[k].blockLast.resize((count + PICK_BLOCK - 1) / PICK_BLOCK);
-    }
+    for (int32_t k = 0; k < n; ++k) SizeWeightTable(tables[k], sources[k].samples->size());
     // The weights of all lists are shared out in pieces; then each running sum, which must go in
     // its own list order, runs on a worker of its own alongside the others and alongside the
     // caller's other serial work.
@@ -86,7 +81,7 @@ void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t
         int32_t k = 0;
         while (piece >= firstPiece[(size_t)k + 1]) ++k;
         const WeightSource source = sources[k];
-        const EmitterSample* list = source.samples->data();
+        const EmitterSampleList& list = *source.samples;
         float* sums = tables[k].runningSums.data();
         const size_t first = (size_t)(piece - firstPiece[(size_t)k]) * WEIGHTS_PER_PIECE;
         const size_t end = std::min(first + WEIGHTS_PER_PIECE, source.samples->size());
@@ -94,7 +89,7 @@ void BuildWeightTables(const WeightSource* sources, WeightTable* tables, int32_t
     });
     ParallelFor(meanwhile ? n + 1 : n, workers, 1, [&](int64_t k) {
         if (k < n)
-            Accumulate(tables[k]);
+            Accumulate(tables[k], 0, tables[k].runningSums.size(), 0.0f);
         else
             meanwhile();
     });
