@@ -1,4 +1,5 @@
 #include "app/CommandOptions.h"
+#include <CLI/CLI.hpp>
 #include "app/PluginPath.h"
 
 namespace hostapp {

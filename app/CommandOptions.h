@@ -1,7 +1,7 @@
 // The arguments several morvix commands take alike.
 #pragma once
 #include <string>
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 
 namespace hostapp {
 

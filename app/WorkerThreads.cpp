@@ -1,4 +1,5 @@
 #include "app/WorkerThreads.h"
+#include <CLI/CLI.hpp>
 #include <omp.h>
 #include <string>
 #include "app/CommandStatus.h"

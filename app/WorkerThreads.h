@@ -1,6 +1,6 @@
 // The --threads option of the commands that run the effect.
 #pragma once
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 
 namespace hostapp {
 

@@ -1,4 +1,5 @@
 #include "app/cli/ParticlesCommand.h"
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
