@@ -30,11 +30,6 @@ struct BuildInputs {
 
 ColorRgb SampleColor(const EmitterSample& s) { return ColorRgb{s.red, s.green, s.blue}; }
 
-uint32_t Pick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
-{
-    return PickWeighted(table, (uint32_t)list.size(), hash);
-}
-
 // The particle's own progress: "Stagger" delays it by a channel of its sample.
 float StaggeredProgress(const BuildInputs& in, const EmitterSample& source)
 {
@@ -57,37 +52,67 @@ Point3 BurstOffset(const FrameValues& f, uint32_t p)
 
 Point3 Add(const Point3& a, const Point3& b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-// A particle's identity and the samples it was dealt: indices into its primary list and into B.
+// One of a particle's picks on its way: what it picks from, the value sought, and what has been
+// found so far: the segment of blocks holding the pick, then the block, then the sample's index.
+// The tables of the lists picked from have an entry for every sample.
+struct PendingPick {
+    const EmitterSampleList* list;
+    const WeightTable* table;
+    float u;
+    uint32_t found;
+};
+
+PendingPick StartPick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
+{
+    const float u = PickValue(table, hash);
+    const uint32_t segment = PickSegment(table, u);
+    PrefetchSegment(table, segment);
+    return PendingPick{&list, &table, u, segment};
+}
+
+void NarrowPick(PendingPick& pick)
+{
+    pick.found = PickBlock(*pick.table, pick.found, pick.u);
+    PrefetchBlock(*pick.table, pick.found);
+}
+
+void FinishPick(PendingPick& pick)
+{
+    pick.found = PickInBlock(*pick.table, pick.found, pick.u);
+    __builtin_prefetch(SampleRecord(*pick.list, pick.found));
+}
+
+// A particle's identity and the samples it is dealt.
 struct Dealt {
     uint32_t p;
-    const EmitterSampleList* primaryList;
-    uint32_t primary;
-    uint32_t target;  // in B, when both lists have samples; otherwise B's sample, if any, is the primary
+    PendingPick primary;
+    PendingPick target;  // from B, when both lists have samples; otherwise B's sample, if any, is the primary
 };
 
 Dealt Deal(const BuildInputs& in, uint32_t index)
 {
     const EmitterLists& lists = in.lists;
-    Dealt d{ParticleHash(in.frame.seed, index), lists.hasA ? &lists.a : &lists.b, 0, 0};
+    Dealt d{};
+    d.p = ParticleHash(in.frame.seed, index);
     const uint32_t q = PickHash(d.p);
-    d.primary = lists.hasA ? Pick(lists.a, in.tableA, q) : Pick(lists.b, in.tableB, q);
-    if (lists.hasA && lists.hasB) d.target = Pick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
+    d.primary = lists.hasA ? StartPick(lists.a, in.tableA, q) : StartPick(lists.b, in.tableB, q);
+    if (lists.hasA && lists.hasB) d.target = StartPick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
     return d;
 }
 
-// Starts fetching the dealt samples, so that the reads of a batch overlap.
-void Prefetch(const BuildInputs& in, const Dealt& d)
+// Takes a step of both picks.
+void Step(const BuildInputs& in, Dealt& d, void (*step)(PendingPick&))
 {
-    __builtin_prefetch(SampleRecord(*d.primaryList, d.primary));
-    if (in.lists.hasA && in.lists.hasB) __builtin_prefetch(SampleRecord(in.lists.b, d.target));
+    step(d.primary);
+    if (in.lists.hasA && in.lists.hasB) step(d.target);
 }
 
 void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle)
 {
     const EmitterLists& lists = in.lists;
     const uint32_t p = dealt.p;
-    const EmitterSample primary = (*dealt.primaryList)[dealt.primary];
-    const EmitterSample targetSample = lists.hasA && lists.hasB ? lists.b[dealt.target] : primary;
+    const EmitterSample primary = (*dealt.primary.list)[dealt.primary.found];
+    const EmitterSample targetSample = lists.hasA && lists.hasB ? lists.b[dealt.target.found] : primary;
     const EmitterSample* target = lists.hasB ? &targetSample : nullptr;
 
     const ColorRgb emitterColor = SampleColor(primary);
@@ -126,18 +151,18 @@ void BuildRecords(std::vector<ParticleState>& particles, const RenderSettings& s
     ParticleState* records = particles.data();
     const int32_t count = frame.count;
     // Batches go to workers as they come free: trails make some particles dearer than others and a
-    // worker may be held up. A batch deals all its samples first, so that the picks' scattered reads
-    // into the long lists overlap rather than stall one particle at a time; each record still
-    // depends only on its index.
+    // worker may be held up. A batch deals its samples in steps over all its particles, each step
+    // fetching ahead what the next reads, so that the picks' scattered reads into the long tables
+    // and lists overlap rather than stall one particle at a time; each record still depends only
+    // on its index.
     const int32_t batches = (count + DEAL_BATCH - 1) / DEAL_BATCH;
     ParallelFor(batches, WorkersFor(count, GRAIN_BUILT_PARTICLES), 1, [&](int64_t b) {
         const int32_t first = (int32_t)b * DEAL_BATCH;
         const int32_t batch = std::min(DEAL_BATCH, count - first);
         Dealt dealt[DEAL_BATCH];
-        for (int32_t k = 0; k < batch; ++k) {
-            dealt[k] = Deal(inputs, (uint32_t)(first + k));
-            Prefetch(inputs, dealt[k]);
-        }
+        for (int32_t k = 0; k < batch; ++k) dealt[k] = Deal(inputs, (uint32_t)(first + k));
+        for (int32_t k = 0; k < batch; ++k) Step(inputs, dealt[k], NarrowPick);
+        for (int32_t k = 0; k < batch; ++k) Step(inputs, dealt[k], FinishPick);
         for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
     });
 }

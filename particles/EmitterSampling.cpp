@@ -97,7 +97,8 @@ void WriteRow(const Listing& l, int32_t row)
         if (!IsVisible<Traits>(pixel)) continue;
         const PackedSample<Traits> packed{rowPlace + (uint32_t)column, {pixel[0], pixel[1], pixel[2], pixel[3]}};
         *next++ = packed;
-        if (weight) *weight++ = SampleWeight(SampleOfPixel<Traits>(layout, column, row, pixel), l.variation, l.selector);
+        if (weight)
+            *weight++ = SampleWeight(SampleOfPixel<Traits>(layout, column, row, pixel), l.variation, l.selector);
     }
 }
 

@@ -10,8 +10,15 @@ namespace {
 
 constexpr size_t WEIGHTS_PER_PIECE = 8192;
 
+// The last entry of each run of PICK_BLOCK values.
+void NoteRunLasts(const std::vector<float>& values, std::vector<float>& lasts)
+{
+    for (size_t j = 0; j < lasts.size(); ++j) lasts[j] = values[std::min((j + 1) * PICK_BLOCK, values.size()) - 1];
+}
+
 // Turns the weights at [first, end) into running sums, going on from sum, and notes the last sum
-// of every block that ends there and, at the list's end, the total. Returns the last sum.
+// of every block that ends there and, at the list's end, the total and the segments' last sums.
+// Returns the last sum.
 float Accumulate(WeightTable& table, size_t first, size_t end, float sum)
 {
     float* sums = table.runningSums.data();
@@ -24,7 +31,10 @@ float Accumulate(WeightTable& table, size_t first, size_t end, float sum)
         }
         if (i % PICK_BLOCK == 0 || i == count) table.blockLast[(i - 1) / PICK_BLOCK] = sum;
     }
-    if (end == count) table.total = sum;
+    if (end == count) {
+        table.total = sum;
+        NoteRunLasts(table.blockLast, table.segmentLast);
+    }
     return sum;
 }
 
@@ -35,6 +45,7 @@ void SizeWeightTable(WeightTable& table, size_t count)
     table = WeightTable{};
     table.runningSums.resize(count);
     table.blockLast.resize((count + PICK_BLOCK - 1) / PICK_BLOCK);
+    table.segmentLast.resize((table.blockLast.size() + PICK_BLOCK - 1) / PICK_BLOCK);
 }
 
 RunningSumChain::RunningSumChain(WeightTable& table, std::vector<size_t> pieceStart)
@@ -118,18 +129,57 @@ uint32_t FirstNotBelow(const float* values, uint32_t lo, uint32_t hi, float u)
     return base;
 }
 
+// Fetches the cache lines of run number `run` of PICK_BLOCK values (fewer at the end).
+void PrefetchRun(const float* values, size_t size, uint32_t run)
+{
+    const size_t first = (size_t)run * PICK_BLOCK;
+    const char* start = reinterpret_cast<const char*>(values + first);
+    const size_t bytes = std::min<size_t>(PICK_BLOCK, size - first) * sizeof(float);
+    for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(start + line);
+}
+
+// The first index in run number `run` whose value is not below u, or the run's last index.
+uint32_t FirstNotBelowInRun(const float* values, size_t size, uint32_t run, float u)
+{
+    const uint32_t first = run * PICK_BLOCK;
+    return FirstNotBelow(values, first, std::min(first + PICK_BLOCK, (uint32_t)size) - 1, u);
+}
+
 }  // namespace
 
-// The running sums never decrease, so the first block whose last sum reaches u holds the answer
-// and every sum before that block is below u: the two searches find what one search of the whole
-// list finds. A NaN total makes u NaN, and both then end on the last entry.
+// The running sums never decrease, so the first segment, then block, whose last sum reaches u
+// holds the answer and every sum before it is below u: the three searches find what one search
+// of the whole list finds. A NaN total makes u NaN, and each search then ends on its last entry.
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash)
 {
-    const auto& sums = table.runningSums;
-    if (sums.empty()) return sampleCount > 0 ? hash % sampleCount : 0;
-    const float u = UnitValue(hash) * table.total;
-    const uint32_t count = (uint32_t)sums.size();
-    const uint32_t block = FirstNotBelow(table.blockLast.data(), 0, (uint32_t)table.blockLast.size() - 1, u);
-    const uint32_t first = block * PICK_BLOCK;
-    return FirstNotBelow(sums.data(), first, std::min(first + PICK_BLOCK, count) - 1, u);
+    if (table.runningSums.empty()) return sampleCount > 0 ? hash % sampleCount : 0;
+    const float u = PickValue(table, hash);
+    return PickInBlock(table, PickBlock(table, PickSegment(table, u), u), u);
+}
+
+float PickValue(const WeightTable& table, uint32_t hash) { return UnitValue(hash) * table.total; }
+
+uint32_t PickSegment(const WeightTable& table, float u)
+{
+    return FirstNotBelow(table.segmentLast.data(), 0, (uint32_t)table.segmentLast.size() - 1, u);
+}
+
+void PrefetchSegment(const WeightTable& table, uint32_t segment)
+{
+    PrefetchRun(table.blockLast.data(), table.blockLast.size(), segment);
+}
+
+uint32_t PickBlock(const WeightTable& table, uint32_t segment, float u)
+{
+    return FirstNotBelowInRun(table.blockLast.data(), table.blockLast.size(), segment, u);
+}
+
+void PrefetchBlock(const WeightTable& table, uint32_t block)
+{
+    PrefetchRun(table.runningSums.data(), table.runningSums.size(), block);
+}
+
+uint32_t PickInBlock(const WeightTable& table, uint32_t block, float u)
+{
+    return FirstNotBelowInRun(table.runningSums.data(), table.runningSums.size(), block, u);
 }

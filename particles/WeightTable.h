@@ -14,9 +14,11 @@
 struct WeightTable {
     std::vector<float, UninitialisedAllocator<float>> runningSums;  // non-decreasing, one per sample
     float total;                     // the last running sum
-    // The last running sum of each block of PICK_BLOCK samples: a small index searched first,
-    // so that a pick touches only one block of the long list.
+    // The last running sum of each block of PICK_BLOCK samples, and the last of these of each
+    // segment of PICK_BLOCK blocks: small indexes searched first, so that a pick touches only one
+    // block of each longer list.
     std::vector<float> blockLast;
+    std::vector<float> segmentLast;
 };
 
 constexpr uint32_t PICK_BLOCK = 64;
@@ -39,8 +41,9 @@ inline float ChannelValue(float red, float green, float blue, float alpha, int32
     }
 }
 
-// How often a sample is chosen relative to the others, before the running sum.
-inline float SampleWeight(const EmitterSample& sample, float variation, int32_t selector)
+// How often a sample is chosen relative to the others, before the running sum. Inlined into the
+// loops over millions of samples that call it.
+[[gnu::always_inline]] inline float SampleWeight(const EmitterSample& sample, float variation, int32_t selector)
 {
     const float m = std::min(std::fabs(variation), 1.0f);
     float weight = sample.alpha;
@@ -92,3 +95,13 @@ private:
 
 // The first sample whose running sum is not below the hash's unit value times the total.
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash);
+
+// PickWeighted in steps, for a table with entries, so that a caller making many picks can fetch
+// what the next step reads for all of them before taking it: the value sought, the segment of
+// blocks that holds it, the block of PICK_BLOCK sums within the segment, and its place in that block.
+float PickValue(const WeightTable& table, uint32_t hash);
+uint32_t PickSegment(const WeightTable& table, float u);
+void PrefetchSegment(const WeightTable& table, uint32_t segment);
+uint32_t PickBlock(const WeightTable& table, uint32_t segment, float u);
+void PrefetchBlock(const WeightTable& table, uint32_t block);
+uint32_t PickInBlock(const WeightTable& table, uint32_t block, float u);
