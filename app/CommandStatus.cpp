@@ -1,4 +1,5 @@
 #include "app/CommandStatus.h"
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include <sstream>
 #include "app/project/ProjectError.h"

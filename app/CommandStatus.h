@@ -4,7 +4,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 
 namespace hostapp {
 

@@ -5,13 +5,6 @@
 
 namespace hostapp {
 
-void AddThreadsOption(CLI::App& command, int& threads)
-{
-    command.add_option("--threads", threads, "Worker threads, 1 to " + std::to_string(MAX_WORKER_THREADS) +
-                                                 " (default: one per processor); the output is the same for any count")
-        ->check(CLI::Range(1, MAX_WORKER_THREADS));
-}
-
 void UseWorkerThreads(int threads)
 {
     if (threads < 0 || threads > MAX_WORKER_THREADS)

@@ -2,6 +2,7 @@
 #include "particles/BuildParticles.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 #include "particles/Hash.h"
 #include "particles/Motion.h"
@@ -29,11 +30,6 @@ struct BuildInputs {
 
 ColorRgb SampleColor(const EmitterSample& s) { return ColorRgb{s.red, s.green, s.blue}; }
 
-const EmitterSample& Pick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
-{
-    return list[PickWeighted(table, (uint32_t)list.size(), hash)];
-}
-
 // The particle's own progress: "Stagger" delays it by a channel of its sample.
 float StaggeredProgress(const BuildInputs& in, const EmitterSample& source)
 {
@@ -56,32 +52,68 @@ Point3 BurstOffset(const FrameValues& f, uint32_t p)
 
 Point3 Add(const Point3& a, const Point3& b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-// A particle's identity and the samples it was dealt.
+// One of a particle's picks on its way: what it picks from, the value sought, and what has been
+// found so far: the segment of blocks holding the pick, then the block, then the sample's index.
+// The tables of the lists picked from have an entry for every sample.
+struct PendingPick {
+    const EmitterSampleList* list;
+    const WeightTable* table;
+    float u;
+    uint32_t found;
+};
+
+PendingPick StartPick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
+{
+    const float u = PickValue(table, hash);
+    const uint32_t segment = PickSegment(table, u);
+    PrefetchSegment(table, segment);
+    return PendingPick{&list, &table, u, segment};
+}
+
+void NarrowPick(PendingPick& pick)
+{
+    pick.found = PickBlock(*pick.table, pick.found, pick.u);
+    PrefetchBlock(*pick.table, pick.found);
+}
+
+void FinishPick(PendingPick& pick)
+{
+    pick.found = PickInBlock(*pick.table, pick.found, pick.u);
+    __builtin_prefetch(SampleRecord(*pick.list, pick.found));
+}
+
+// A particle's identity and the samples it is dealt.
 struct Dealt {
     uint32_t p;
-    const EmitterSample* primary;
-    const EmitterSample* target;  // null when B has no sample
+    PendingPick primary;
+    PendingPick target;  // from B, when both lists have samples; otherwise B's sample, if any, is the primary
 };
 
 Dealt Deal(const BuildInputs& in, uint32_t index)
 {
     const EmitterLists& lists = in.lists;
-    Dealt d{ParticleHash(in.frame.seed, index), nullptr, nullptr};
+    Dealt d{};
+    d.p = ParticleHash(in.frame.seed, index);
     const uint32_t q = PickHash(d.p);
-    d.primary = lists.hasA ? &Pick(lists.a, in.tableA, q) : &Pick(lists.b, in.tableB, q);
-    if (lists.hasA && lists.hasB)
-        d.target = &Pick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
-    else if (lists.hasB)
-        d.target = d.primary;
+    d.primary = lists.hasA ? StartPick(lists.a, in.tableA, q) : StartPick(lists.b, in.tableB, q);
+    if (lists.hasA && lists.hasB) d.target = StartPick(lists.b, in.tableB, Hash32(d.p ^ in.frame.seedMix));
     return d;
+}
+
+// Takes a step of both picks.
+void Step(const BuildInputs& in, Dealt& d, void (*step)(PendingPick&))
+{
+    step(d.primary);
+    if (in.lists.hasA && in.lists.hasB) step(d.target);
 }
 
 void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle)
 {
     const EmitterLists& lists = in.lists;
     const uint32_t p = dealt.p;
-    const EmitterSample& primary = *dealt.primary;
-    const EmitterSample* target = dealt.target;
+    const EmitterSample primary = (*dealt.primary.list)[dealt.primary.found];
+    const EmitterSample targetSample = lists.hasA && lists.hasB ? lists.b[dealt.target.found] : primary;
+    const EmitterSample* target = lists.hasB ? &targetSample : nullptr;
 
     const ColorRgb emitterColor = SampleColor(primary);
     const ColorRgb targetColor = lists.hasA && lists.hasB ? SampleColor(*target) : emitterColor;
@@ -108,64 +140,70 @@ void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle
     particle.frameRandom = ParticleRandom(p, SALT_FRAME_RANDOM);
 }
 
+// Builds every record of a list already sized for the frame, from lists with their tables.
+void BuildRecords(std::vector<ParticleState>& particles, const RenderSettings& settings, const FrameValues& frame,
+                  const EmitterLists& lists)
+{
+    const PlanePlacement placementA = MakePlanePlacement(settings.planeA, settings);
+    const PlanePlacement placementB = MakePlanePlacement(settings.planeB, settings);
+    // A list that is not used is empty, and its table then picks nothing.
+    const BuildInputs inputs{settings, frame, lists, lists.weightsA, lists.weightsB, placementA, placementB};
+    ParticleState* records = particles.data();
+    const int32_t count = frame.count;
+    // Batches go to workers as they come free: trails make some particles dearer than others and a
+    // worker may be held up. A batch deals its samples in steps over all its particles, each step
+    // fetching ahead what the next reads, so that the picks' scattered reads into the long tables
+    // and lists overlap rather than stall one particle at a time; each record still depends only
+    // on its index.
+    const int32_t batches = (count + DEAL_BATCH - 1) / DEAL_BATCH;
+    ParallelFor(batches, WorkersFor(count, GRAIN_BUILT_PARTICLES), 1, [&](int64_t b) {
+        const int32_t first = (int32_t)b * DEAL_BATCH;
+        const int32_t batch = std::min(DEAL_BATCH, count - first);
+        Dealt dealt[DEAL_BATCH];
+        for (int32_t k = 0; k < batch; ++k) dealt[k] = Deal(inputs, (uint32_t)(first + k));
+        for (int32_t k = 0; k < batch; ++k) Step(inputs, dealt[k], NarrowPick);
+        for (int32_t k = 0; k < batch; ++k) Step(inputs, dealt[k], FinishPick);
+        for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
+    });
+}
+
+// Makes the lists with sample, sizing the records meanwhile, then builds them; the list is
+// left empty when neither layer offers a sample or the build fails.
+template <typename Sample>
+void BuildFrom(std::vector<ParticleState>& particles, const RenderSettings& settings, const Sample& sample)
+{
+    particles.clear();
+    const FrameValues frame = MakeFrameValues(settings);
+    // Sized once, so that the workers below each write only their own record. The records are
+    // zeroed on one worker while others write the lists; the reserved storage holds them all, so
+    // the resize allocates nothing and cannot throw there.
+    particles.reserve((size_t)frame.count);
+    try {
+        EmitterLists lists{};
+        if (sample(lists, [&] { particles.resize((size_t)frame.count); }))
+            BuildRecords(particles, settings, frame, lists);
+        else
+            particles.clear();
+    } catch (const std::bad_alloc&) {
+        particles.clear();
+        throw;
+    }
+}
+
 }  // namespace
 
 void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings& settings, PF_InData* in_data,
                     PF_ParamDef* params[], PF_PixelFormat format)
 {
-    EmitterLists lists{};
-    SampleEmitters(settings, format, in_data, params, lists);
-    BuildParticlesFromLists(particles, settings, lists);
+    BuildFrom(particles, settings, [&](EmitterLists& lists, const std::function<void()>& meanwhile) {
+        return SampleEmitters(settings, format, in_data, params, lists, meanwhile);
+    });
 }
 
 void BuildParticlesFromLayers(std::vector<ParticleState>& particles, const RenderSettings& settings,
                               const EmitterLayers& layers)
 {
-    EmitterLists lists{};
-    SampleEmitterLayers(layers, settings, lists);
-    BuildParticlesFromLists(particles, settings, lists);
-}
-
-void BuildParticlesFromLists(std::vector<ParticleState>& particles, const RenderSettings& settings,
-                             const EmitterLists& lists)
-{
-    particles.clear();
-    if (!lists.hasA && !lists.hasB) return;
-
-    const FrameValues frame = MakeFrameValues(settings);
-    const PlanePlacement placementA = MakePlanePlacement(settings.planeA, settings);
-    const PlanePlacement placementB = MakePlanePlacement(settings.planeB, settings);
-    // Sized once, so that the workers below each write only their own record. The records are
-    // zeroed on one thread while others form the running sums; the reserved storage holds them
-    // all, so the resize allocates nothing and cannot throw there.
-    particles.reserve((size_t)frame.count);
-    // A list that is not used is empty, and its table then picks nothing.
-    const WeightSource sources[2] = {{&lists.a, settings.variationA, settings.variationABy},
-                                     {&lists.b, settings.variationB, settings.variationBBy}};
-    WeightTable tables[2];
-    BuildWeightTables(sources, tables, 2, [&] { particles.resize((size_t)frame.count); });
-    const BuildInputs inputs{settings, frame, lists, tables[0], tables[1], placementA, placementB};
-    ParticleState* records = particles.data();
-    const int32_t count = frame.count;
-    // Batches go to workers as they come free: trails make some particles dearer than others and a
-    // worker may be held up. A batch deals all its samples first, so that the picks' scattered reads
-    // into the long lists overlap rather than stall one particle at a time; each record still
-    // depends only on its index.
-    const int32_t batches = (count + DEAL_BATCH - 1) / DEAL_BATCH;
-    try {
-        ParallelFor(batches, WorkersFor(count, GRAIN_BUILT_PARTICLES), 1, [&](int64_t b) {
-            const int32_t first = (int32_t)b * DEAL_BATCH;
-            const int32_t batch = std::min(DEAL_BATCH, count - first);
-            Dealt dealt[DEAL_BATCH];
-            for (int32_t k = 0; k < batch; ++k) {
-                dealt[k] = Deal(inputs, (uint32_t)(first + k));
-                __builtin_prefetch(dealt[k].primary);
-                __builtin_prefetch(dealt[k].target);
-            }
-            for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
-        });
-    } catch (const std::bad_alloc&) {
-        particles.clear();
-        throw;
-    }
+    BuildFrom(particles, settings, [&](EmitterLists& lists, const std::function<void()>& meanwhile) {
+        return SampleEmitterLayers(layers, settings, lists, meanwhile);
+    });
 }

@@ -14,6 +14,3 @@ void BuildParticles(std::vector<ParticleState>& particles, const RenderSettings&
 void BuildParticlesFromLayers(std::vector<ParticleState>& particles, const RenderSettings& settings,
                               const EmitterLayers& layers);
 
-// The per-particle build over the sample lists; nothing when both lists are empty.
-void BuildParticlesFromLists(std::vector<ParticleState>& particles, const RenderSettings& settings,
-                             const EmitterLists& lists);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <omp.h>
+#include <algorithm>
 #include "particles/EmitterSampling.h"
+#include "tests/FineGrain.h"
 #include "tests/LayerHost.h"
 #include "tests/TestLayer.h"
 #include "tests/TestSettings.h"
@@ -152,4 +155,50 @@ TEST(EmitterSampling, ChecksInWhenTheListCannotBeMade)
     EXPECT_THROW(SampleEmitters(DefaultTestSettings(), PF_PixelFormat_ARGB32, &layers.in_data, params.data(), lists),
                  std::bad_alloc);
     EXPECT_TRUE(layers.Balanced());
+}
+
+TEST(EmitterSampling, ListsComeWithTheTablesTheirSamplesGive)
+{
+    // Several pieces of rows per layer, blocks of the pick index crossing rows, and hidden pixels.
+    TestLayer a(PF_PixelFormat_ARGB32, 70, 45), b(PF_PixelFormat_ARGB128, 37, 50);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 70; ++x) {
+            const PixelValue v{(float)((x * 7 + y * 3) % 11) / 10.0f, (float)(x % 9) / 8.0f, (float)(y % 5) / 4.0f,
+                               (float)((x + y) % 7) / 6.0f};
+            if (y < 45) a.Set(x, y, v);
+            if (x < 37) b.Set(x, y, PixelValue{v.a * 1.5f, v.r, v.g + 0.25f, v.b});
+        }
+    const FineGrain fine;
+    const int threadsBefore = omp_get_max_threads();
+    for (const int threads : {1, 3, 8})
+        for (int32_t selector = CHANNEL_BRIGHTNESS; selector <= CHANNEL_ALPHA; ++selector)
+            for (const float variation : {-0.6f, 0.0f, 1.0f}) {
+                omp_set_num_threads(threads);
+                RenderSettings s = DefaultTestSettings();
+                s.variationA = variation;
+                s.variationABy = selector;
+                s.variationB = -variation;
+                s.variationBBy = CHANNEL_ALPHA + CHANNEL_BRIGHTNESS - selector;
+                EmitterLists lists{};
+                int meanwhileRuns = 0;
+                ASSERT_TRUE(SampleEmitterLayers(EmitterLayers{a.View(), NO_LAYER, b.View()}, s, lists,
+                                                [&] { ++meanwhileRuns; }));
+                EXPECT_EQ(meanwhileRuns, 1);
+                const struct {
+                    const EmitterSampleList& samples;
+                    const WeightTable& table;
+                    float variation;
+                    int32_t selector;
+                } made[] = {{lists.a, lists.weightsA, s.variationA, s.variationABy},
+                            {lists.b, lists.weightsB, s.variationB, s.variationBBy}};
+                for (const auto& m : made) {
+                    const WeightTable alone = BuildWeightTable(m.samples, m.variation, m.selector);
+                    ASSERT_GT(m.samples.size(), 1000u);
+                    EXPECT_EQ(m.table.total, alone.total) << threads << " " << selector << " " << variation;
+                    EXPECT_TRUE(std::equal(m.table.runningSums.begin(), m.table.runningSums.end(),
+                                           alone.runningSums.begin(), alone.runningSums.end()));
+                    EXPECT_EQ(m.table.blockLast, alone.blockLast);
+                }
+            }
+    omp_set_num_threads(threadsBefore);
 }

@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <vector>
 #include "params/RenderSettings.h"
+#include "particles/EmitterSampling.h"
 #include "particles/WeightTable.h"
 #include "tests/FineGrain.h"
+#include "tests/TestLayer.h"
+#include "tests/TestSettings.h"
 
 namespace {
 
-EmitterSample Pixel(float r, float g, float b, float a = 1.0f) { return EmitterSample{0, 0, r, g, b, a}; }
+PixelValue Pixel(float r, float g, float b, float a = 1.0f) { return PixelValue{a, r, g, b}; }
+
+// The samples of a row of float pixels, which keep their values as given.
+EmitterSampleList ListOf(const std::vector<PixelValue>& pixels)
+{
+    TestLayer layer(PF_PixelFormat_ARGB128, (int)pixels.size(), 1);
+    for (size_t i = 0; i < pixels.size(); ++i) layer.Set((int)i, 0, pixels[i]);
+    EmitterSampleList samples;
+    SampleCentredLayer(layer.View(), DefaultTestSettings(), samples);
+    return samples;
+}
 
 }  // namespace
 
@@ -33,7 +46,7 @@ TEST(ChannelValue, EverySelector)
 
 TEST(WeightTable, VariationShapesTheWeights)
 {
-    const EmitterSampleList samples = {Pixel(0, 0, 0), Pixel(1, 1, 1), Pixel(0.3f, 0.3f, 0.3f, 0.5f)};
+    const EmitterSampleList samples = ListOf({Pixel(0, 0, 0), Pixel(1, 1, 1), Pixel(0.3f, 0.3f, 0.3f, 0.5f)});
     const struct {
         float variation;
         float w0, w1, w2;
@@ -55,7 +68,7 @@ TEST(WeightTable, VariationShapesTheWeights)
 
 TEST(PickWeighted, EndsAndFallback)
 {
-    const EmitterSampleList samples = {Pixel(1, 1, 1), Pixel(1, 1, 1), Pixel(1, 1, 1), Pixel(0, 0, 0)};
+    const EmitterSampleList samples = ListOf({Pixel(1, 1, 1), Pixel(1, 1, 1), Pixel(1, 1, 1), Pixel(0, 0, 0)});
     const WeightTable flat = BuildWeightTable(samples, 0.0f, CHANNEL_BRIGHTNESS);
     EXPECT_EQ(PickWeighted(flat, 4, 0u), 0u);
     EXPECT_EQ(PickWeighted(flat, 4, 0xFFFFFFu), 3u);
@@ -73,7 +86,7 @@ TEST(PickWeighted, EndsAndFallback)
 TEST(PickWeighted, FollowsTheWeights)
 {
     // Weights 1 : 3: about a quarter of all hashes pick the first sample.
-    const EmitterSampleList samples = {Pixel(0, 0, 0, 0.25f), Pixel(0, 0, 0, 0.75f)};
+    const EmitterSampleList samples = ListOf({Pixel(0, 0, 0, 0.25f), Pixel(0, 0, 0, 0.75f)});
     const WeightTable t = BuildWeightTable(samples, 0.0f, CHANNEL_BRIGHTNESS);
     int first = 0;
     const int count = 40000;
@@ -83,12 +96,13 @@ TEST(PickWeighted, FollowsTheWeights)
 
 TEST(PickWeighted, SameAsOneSearchOfTheWholeList)
 {
-    // Sizes around the block length, and a huge alpha whose sum swallows the small weights after it,
-    // so that runs of equal running sums cross block edges.
-    for (const size_t size : {1u, 63u, 64u, 65u, 129u, 1000u}) {
-        EmitterSampleList samples;
+    // Sizes around the block and segment lengths, and a huge alpha whose sum swallows the small
+    // weights after it, so that runs of equal running sums cross block and segment edges.
+    for (const size_t size : {1u, 63u, 64u, 65u, 129u, 1000u, 4096u, 4097u, 9000u}) {
+        std::vector<PixelValue> pixels;
         for (size_t i = 0; i < size; ++i)
-            samples.push_back(Pixel((float)(i % 7) / 7.0f, 0.5f, 0.25f, i == size / 3 ? 1.0e6f : (i % 5 == 0 ? 0.02f : 1.0f)));
+            pixels.push_back(Pixel((float)(i % 7) / 7.0f, 0.5f, 0.25f, i == size / 3 ? 1.0e6f : (i % 5 == 0 ? 0.02f : 1.0f)));
+        const EmitterSampleList samples = ListOf(pixels);
         const WeightTable t = BuildWeightTable(samples, 1.0f, CHANNEL_BRIGHTNESS);
         const std::vector<float> sums(t.runningSums.begin(), t.runningSums.end());
         for (uint32_t k = 0; k < 20000; ++k) {
@@ -104,11 +118,12 @@ TEST(PickWeighted, SameAsOneSearchOfTheWholeList)
 TEST(WeightTable, SeveralListsAtOnceMatchEachBuiltAlone)
 {
     const FineGrain fine;
-    EmitterSampleList bright, dark;
+    std::vector<PixelValue> brightPixels, darkPixels;
     for (int i = 0; i < 1000; ++i) {
-        bright.push_back(Pixel((float)(i % 11) / 11.0f, 0.5f, 0.25f));
-        dark.push_back(Pixel(0.1f, (float)(i % 13) / 13.0f, 0.5f, 0.5f));
+        brightPixels.push_back(Pixel((float)(i % 11) / 11.0f, 0.5f, 0.25f));
+        darkPixels.push_back(Pixel(0.1f, (float)(i % 13) / 13.0f, 0.5f, 0.5f));
     }
+    const EmitterSampleList bright = ListOf(brightPixels), dark = ListOf(darkPixels);
     const EmitterSampleList empty;
     const WeightSource sources[3] = {{&bright, 1.0f, CHANNEL_RED}, {&empty, 0.5f, CHANNEL_RED},
                                      {&dark, -0.5f, CHANNEL_GREEN}};

@@ -19,10 +19,17 @@ run() {
   mkdir -p "$corpus" "$findings"
   local dict=()
   [ -f "tests/fuzz/$target.dict" ] && dict=(-dict="tests/fuzz/$target.dict")
-  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+  # The target's files in the temporary folder go in a folder of this run's own, removed after it
+  # even when a crash leaves them.
+  local scratch status=0
+  scratch=$(mktemp -d)
+  TMPDIR=$scratch ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "build-sanitize/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 "${dict[@]}" -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target"
+    -print_final_stats=1 "${dict[@]}" -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target" \
+    || status=$?
+  rm -rf "$scratch"
+  return $status
 }
 
 case "${1:-}" in

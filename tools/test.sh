@@ -35,9 +35,9 @@ clang=(-DCMAKE_CXX_COMPILER=clang++)
 case "$mode" in
   plain) dir=build ;;
   sanitize) dir=build-sanitize; flags+=("${clang[@]}" -DMORVIX_SANITIZE=ON -DMORVIX_BENCH=OFF) ;;
-  tsan)  # only the test program and the plug-in it loads
+  tsan)  # only the test programs and the plug-in they load
     dir=build-tsan; flags+=("${clang[@]}" -DMORVIX_TSAN=ON -DMORVIX_BENCH=OFF)
-    export MORVIX_BUILD_TARGETS="morvix_tests morvix_plugin" ;;
+    export MORVIX_BUILD_TARGETS="morvix_tests morvix_effect_tests morvix_plugin" ;;
 esac
 bash tools/build.sh "$dir" "${flags[@]}"
 [ "$build_only" = 1 ] && exit 0

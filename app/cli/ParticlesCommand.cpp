@@ -1,7 +1,9 @@
 #include "app/cli/ParticlesCommand.h"
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include "app/CommandOptions.h"
 #include "app/CommandStatus.h"
 #include "app/PluginPath.h"
 #include "app/Warnings.h"

@@ -1,6 +1,6 @@
 // The `morvix particles` subcommand: one frame's particles of a project, as CSV.
 #pragma once
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 #include <iosfwd>
 #include <optional>
 #include <string>

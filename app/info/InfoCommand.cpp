@@ -1,4 +1,5 @@
 #include "app/info/InfoCommand.h"
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include "app/CommandOptions.h"
 #include "app/CommandStatus.h"

@@ -1,6 +1,6 @@
 // The `morvix info` subcommand.
 #pragma once
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 #include <iosfwd>
 #include <string>
 

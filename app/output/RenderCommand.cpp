@@ -1,5 +1,6 @@
 // The `morvix render` subcommand: a project's frames to image files.
 #include "app/output/RenderCommand.h"
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>

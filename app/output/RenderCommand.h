@@ -1,6 +1,6 @@
 // The `morvix render` subcommand: a project's frames to image files.
 #pragma once
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 #include <iosfwd>
 #include <optional>
 #include <string>

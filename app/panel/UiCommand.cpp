@@ -1,4 +1,5 @@
 #include "app/panel/UiCommand.h"
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
 #include <OpenImageIO/imageio.h>

@@ -1,7 +1,7 @@
 // The `morvix ui` subcommand: the effect's own controls as an Effect Controls panel shows
 // them, operated by a script of mouse events, pictured, and saved with their edits.
 #pragma once
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 #include <iosfwd>
 #include <string>
 

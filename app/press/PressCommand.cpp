@@ -1,4 +1,5 @@
 #include "app/press/PressCommand.h"
+#include <CLI/CLI.hpp>
 #include <iostream>
 #include "app/AtomicFile.h"
 #include "app/CommandOptions.h"

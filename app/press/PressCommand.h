@@ -1,7 +1,7 @@
 // The `morvix press` subcommand: presses a button of the effect in a project, and prints or
 // saves what that changed.
 #pragma once
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 #include <iosfwd>
 #include <string>
 

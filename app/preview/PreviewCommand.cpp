@@ -1,4 +1,5 @@
 #include "app/preview/PreviewCommand.h"
+#include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
 #include <iostream>

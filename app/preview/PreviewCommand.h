@@ -1,7 +1,7 @@
 // The `morvix preview` subcommand: a project in the browser, with the viewer, a timeline and the
 // effect's controls, served on the loopback interface until interrupted.
 #pragma once
-#include <CLI/CLI.hpp>
+#include "app/CommandLineParser.h"
 #include <iosfwd>
 #include <string>
 

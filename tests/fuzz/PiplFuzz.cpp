@@ -1,9 +1,9 @@
 // Plug-in files from arbitrary bytes, as the host reads them before loading any code: the ELF
 // sections and symbols, then the property list. Every file is read or refused with a HostError.
-#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include "ScratchFolder.h"
 #include "app/hosting/ElfFile.h"
 #include "app/hosting/HostError.h"
 #include "app/hosting/Pipl.h"
@@ -15,8 +15,8 @@ namespace {
 
 const std::filesystem::path& InputFile()
 {
-    static const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("PiplFuzz-" + std::to_string(getpid()) + ".aex");
+    static const ScratchFolder folder("PiplFuzz");
+    static const std::filesystem::path file = folder.path / "input.aex";
     return file;
 }
 

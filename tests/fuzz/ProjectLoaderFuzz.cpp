@@ -1,9 +1,9 @@
 // Project files from arbitrary text: each is loaded and bound to a started effect, or refused with
 // an error naming the file, never a crash, a leak or a record left held.
-#include <unistd.h>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include "ScratchFolder.h"
 #include "app/hosting/Host.h"
 #include "app/hosting/HostError.h"
 #include "app/hosting/Ledger.h"
@@ -20,16 +20,8 @@ namespace {
 // A folder holding every example's images, so that the layers of the seeds find their files.
 const fs::path& Folder()
 {
-    static const fs::path folder = [] {
-        const fs::path made = fs::temp_directory_path() / ("ProjectLoaderFuzz-" + std::to_string(getpid()));
-        fs::create_directories(made);
-        for (const auto& example : fs::directory_iterator(fs::path(MORVIX_SOURCE_DIR) / "examples"))
-            for (const auto& file : fs::directory_iterator(example.path()))
-                if (file.path().extension() == ".png")
-                    fs::copy_file(file.path(), made / file.path().filename(), fs::copy_options::skip_existing);
-        return made;
-    }();
-    return folder;
+    static const ScratchFolder folder("ProjectLoaderFuzz");
+    return folder.path;
 }
 
 Host& StartedHost()
@@ -43,6 +35,15 @@ Host& StartedHost()
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    for (const auto& example : fs::directory_iterator(fs::path(MORVIX_SOURCE_DIR) / "examples"))
+        for (const auto& file : fs::directory_iterator(example.path()))
+            if (file.path().extension() == ".png")
+                fs::copy_file(file.path(), Folder() / file.path().filename(), fs::copy_options::skip_existing);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
