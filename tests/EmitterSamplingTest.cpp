@@ -197,7 +197,7 @@ TEST(EmitterSampling, ListsComeWithTheTablesTheirSamplesGive)
                     EXPECT_EQ(m.table.total, alone.total) << threads << " " << selector << " " << variation;
                     EXPECT_TRUE(std::equal(m.table.runningSums.begin(), m.table.runningSums.end(),
                                            alone.runningSums.begin(), alone.runningSums.end()));
-                    EXPECT_EQ(m.table.blockLast, alone.blockLast);
+                    EXPECT_EQ(m.table.levels, alone.levels);
                 }
             }
     omp_set_num_threads(threadsBefore);
