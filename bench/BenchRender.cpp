@@ -12,6 +12,7 @@
 #include "raster/PixelTraits.h"
 #include "raster/RasterizeParticles.h"
 #include "render/Camera.h"
+#include "render/DepthOrder.h"
 #include "render/MakeRenderSettings.h"
 #include "render/RenderFrame.h"
 
@@ -111,6 +112,18 @@ void BM_RenderOrdering(benchmark::State& state)
     Label(state, s);
 }
 
+// Projection and ordering as the frame runs them: the list made straight in drawing order.
+void BM_RenderProjectInOrder(benchmark::State& state)
+{
+    Scene& s = SceneFor(state);
+    omp_set_num_threads((int)state.range(1));
+    for (auto _ : state) {
+        std::vector<DrawParticle> drawables = ProjectInDrawingOrder(s.particles, s.camera, s.settings);
+        benchmark::DoNotOptimize(drawables.data());
+    }
+    Label(state, s);
+}
+
 void BM_RenderRasterizing(benchmark::State& state)
 {
     Scene& s = SceneFor(state);
@@ -141,6 +154,7 @@ BENCHMARK(BM_RenderSettings)->Apply(StageArgs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSampling)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderBuild)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderProjection)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RenderOrdering)->Apply(StageArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderOrdering)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderProjectInOrder)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderRasterizing)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderFrame)->Apply(StageArgs)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -10,7 +10,6 @@
 #include "particles/BuildParticles.h"
 #include "raster/PixelBox.h"
 #include "render/Camera.h"
-#include "render/DepthOrder.h"
 #include "render/MakeRenderSettings.h"
 #include "render/Projection.h"
 #include "tests/RasterWorld.h"
@@ -52,8 +51,7 @@ struct Scene {
         MakeRenderSettings(params.data(), &output.world, &in, &settings);
         camera = GetCameraView(&in, settings);
         BuildParticles(particles, settings, &in, params.data(), PF_PixelFormat_ARGB32);
-        drawables = Project();
-        OrderByDepth(drawables);
+        drawables = ProjectInDrawingOrder(particles, camera, settings);
     }
     std::vector<DrawParticle> Project() const { return ProjectVisible(particles, camera, settings); }
 };

@@ -23,7 +23,6 @@ inline int WorkersFor(int64_t items, int64_t grain)
 constexpr int64_t GRAIN_PIXELS = 32768;         // a light pass over pixels: reading, converting
 constexpr int64_t GRAIN_DRAWN_PIXELS = 16384;   // output pixels drawn into
 constexpr int64_t GRAIN_PARTICLES = 4096;       // a light pass over particles: boxes, tile lists
-constexpr int64_t GRAIN_PROJECTED_PARTICLES = 32768;  // projected: their list is sized on one thread first
 constexpr int64_t GRAIN_BUILT_PARTICLES = 512;  // particles built: motion, turbulence, trails
 constexpr int64_t GRAIN_PAGES = 128;            // fresh memory pages touched
 

@@ -1,21 +1,16 @@
 #include "render/DepthOrder.h"
 #include <algorithm>
 #include <atomic>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include "params/ParallelFor.h"
 #include "params/Workers.h"
+#include "particles/UninitialisedAllocator.h"
 
 namespace {
-
-// The sort runs over small keys; the records then move to their places, never copied, so no
-// trail is reallocated.
-struct Key {
-    uint32_t rank;  // ascending rank is the drawing order
-    uint32_t from;  // the record that belongs at this key's position
-};
 
 constexpr int RADIX_BITS = 11;
 constexpr uint32_t RADIX_SIZE = 1u << RADIX_BITS;
@@ -32,100 +27,99 @@ uint32_t FarFirstRank(float depth)
     return ~ascending;
 }
 
-uint32_t Digit(uint32_t rank, int pass)
+uint32_t Digit(const DepthKey& key, int pass)
 {
-    return (rank >> (pass * RADIX_BITS)) & (RADIX_SIZE - 1);
+    return (FarFirstRank(key.depth) >> (pass * RADIX_BITS)) & (RADIX_SIZE - 1);
 }
 
-// Stable least-significant-digit radix sort; a pass whose digit is the same for every key
-// would leave the order unchanged and is skipped. It runs on one thread: the keys fit in the
-// cache, and split among workers every pass would write to as many places at once as there
-// are workers times digits.
-void RadixSortKeys(std::vector<Key>& keys)
+bool AnyNan(const DepthKey* keys, size_t n, int workers)
 {
-    std::vector<std::array<uint32_t, RADIX_SIZE>> counts(RADIX_PASSES);
-    for (auto& c : counts) c.fill(0);
-    for (const Key& k : keys)
-        for (int pass = 0; pass < RADIX_PASSES; ++pass) ++counts[pass][Digit(k.rank, pass)];
-    std::vector<Key> spare(keys.size());
+    std::atomic<bool> found{false};
+    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) {
+        if (std::isnan(keys[i].depth)) found.store(true, std::memory_order_relaxed);
+    });
+    return found.load();
+}
+
+// Stable least-significant-digit radix sort. Each pass cuts the keys into one block per worker:
+// every block counts its digits, the counts give each (digit, block) its first place, and every
+// block then writes its keys there in its own order. So the result is that of one thread, however
+// many blocks there are. A pass whose digit is the same for every key would change nothing and is
+// skipped.
+void RadixSortKeys(DepthKey* keys, size_t n, int workers)
+{
+    const size_t blocks = (size_t)std::max(1, workers);
+    const auto blockBegin = [&](size_t b) { return n * b / blocks; };
+    std::unique_ptr<DepthKey[]> spare(new DepthKey[n]);  // left unset: every pass writes all of it
+    DepthKey* from = keys;
+    DepthKey* to = spare.get();
+    std::vector<uint32_t> place(blocks * RADIX_SIZE);
     for (int pass = 0; pass < RADIX_PASSES; ++pass) {
-        std::array<uint32_t, RADIX_SIZE>& count = counts[pass];
-        if (count[Digit(keys[0].rank, pass)] == keys.size()) continue;
+        std::fill(place.begin(), place.end(), 0u);
+        ParallelFor((int64_t)blocks, workers, 1, [&](int64_t b) {
+            uint32_t* count = &place[(size_t)b * RADIX_SIZE];
+            for (size_t i = blockBegin((size_t)b); i < blockBegin((size_t)b + 1); ++i) ++count[Digit(from[i], pass)];
+        });
+        const uint32_t first = Digit(from[0], pass);
+        uint32_t ofFirst = 0;
+        for (size_t b = 0; b < blocks; ++b) ofFirst += place[b * RADIX_SIZE + first];
+        if (ofFirst == n) continue;
         uint32_t offset = 0;
-        for (uint32_t& c : count) {
-            const uint32_t here = c;
-            c = offset;
-            offset += here;
-        }
-        for (const Key& k : keys) spare[count[Digit(k.rank, pass)]++] = k;
-        keys.swap(spare);
+        for (uint32_t d = 0; d < RADIX_SIZE; ++d)
+            for (size_t b = 0; b < blocks; ++b) {
+                const uint32_t here = place[b * RADIX_SIZE + d];
+                place[b * RADIX_SIZE + d] = offset;
+                offset += here;
+            }
+        ParallelFor((int64_t)blocks, workers, 1, [&](int64_t b) {
+            uint32_t* next = &place[(size_t)b * RADIX_SIZE];
+            for (size_t i = blockBegin((size_t)b); i < blockBegin((size_t)b + 1); ++i) to[next[Digit(from[i], pass)]++] = from[i];
+        });
+        std::swap(from, to);
     }
+    if (from != keys) ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) { keys[i] = from[i]; });
 }
 
-// How far ahead along a cycle the records are fetched: each step of the walk is a cache
-// miss on a record far away, and the small keys show where the walk goes next.
-constexpr int PREFETCH_STEPS = 16;
-
-void PrefetchRecord(const DrawParticle& record)
-{
-    __builtin_prefetch(&record);
-    __builtin_prefetch((const char*)&record + sizeof(DrawParticle) - 1);
-}
-
-// The records follow the permutation's cycles in place. The walk is one thread's: the cycles
-// of a sort's permutation are few and long, and moving the records through a second list instead
-// would touch as many fresh pages as the records fill.
-void FollowPermutation(std::vector<DrawParticle>& drawables, std::vector<uint32_t>& from)
+// The records move to their places through a block of fresh memory: first gathered from where
+// the keys say, then back in one sweep. Both passes run in parallel and move, never copy, so no
+// trail is reallocated; the block's pages are first touched by the workers that fill it.
+void MoveIntoOrder(std::vector<DrawParticle>& drawables, const DepthKey* keys, int workers)
 {
     const size_t n = drawables.size();
-    for (size_t start = 0; start < n; ++start) {
-        if (from[start] == start) continue;
-        DrawParticle held = std::move(drawables[start]);
-        size_t at = start;
-        size_t ahead = from[at];
-        for (int step = 0; step < PREFETCH_STEPS && ahead != start; ++step) ahead = from[ahead];
-        while (from[at] != start) {
-            const size_t next = from[at];
-            if (ahead != start) {
-                PrefetchRecord(drawables[ahead]);
-                ahead = from[ahead];
-            }
-            drawables[at] = std::move(drawables[next]);
-            from[at] = (uint32_t)at;
-            at = next;
-        }
-        drawables[at] = std::move(held);
-        from[at] = (uint32_t)at;
-    }
+    const size_t bytes = n * sizeof(DrawParticle);
+    DrawParticle* gathered = static_cast<DrawParticle*>(AllocateListBlock(bytes));
+    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t j) {
+        ::new ((void*)(gathered + j)) DrawParticle(std::move(drawables[keys[j].from]));
+    });
+    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t j) {
+        drawables[(size_t)j] = std::move(gathered[j]);
+        gathered[j].~DrawParticle();
+    });
+    FreeListBlock(gathered, bytes);
 }
 
 }  // namespace
+
+void SortFarToNear(DepthKey* keys, size_t count, int workers)
+{
+    if (count < 2) return;
+    if (AnyNan(keys, count, workers)) {
+        // NaN is unordered, so ranks cannot reproduce where a comparison sort leaves it;
+        // sort by the depths themselves instead.
+        std::stable_sort(keys, keys + count, [](const DepthKey& a, const DepthKey& b) { return a.depth > b.depth; });
+        return;
+    }
+    RadixSortKeys(keys, count, workers);
+}
 
 void OrderByDepth(std::vector<DrawParticle>& drawables)
 {
     const size_t n = drawables.size();
     if (n < 2) return;
-    // Making a key reads one depth and writes eight bytes: a pass as light as one over pixels.
-    const int workers = WorkersFor((int64_t)n, GRAIN_PIXELS);
-    std::vector<Key> keys(n);
-    std::atomic<bool> anyNan{false};
-    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) {
-        const float depth = drawables[(size_t)i].depth;
-        if (std::isnan(depth)) anyNan.store(true, std::memory_order_relaxed);
-        keys[(size_t)i] = Key{FarFirstRank(depth), (uint32_t)i};
-    });
-    if (anyNan.load()) {
-        // NaN is unordered, so ranks cannot reproduce where a comparison sort leaves it;
-        // sort by the depths themselves instead.
-        std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-            return drawables[a.from].depth > drawables[b.from].depth;
-        });
-    } else {
-        RadixSortKeys(keys);
-    }
-    // The walk reads only where each record comes from: half the keys' size, so that the chain
-    // of reads it follows, one after the other, stays in the nearer cache.
-    std::vector<uint32_t> from(n);
-    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) { from[(size_t)i] = keys[(size_t)i].from; });
-    FollowPermutation(drawables, from);
+    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    std::unique_ptr<DepthKey[]> keys(new DepthKey[n]);  // left unset: every key is written
+    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE,
+                [&](int64_t i) { keys[i] = DepthKey{drawables[(size_t)i].depth, (uint32_t)i}; });
+    SortFarToNear(keys.get(), n, workers);
+    MoveIntoOrder(drawables, keys.get(), workers);
 }

@@ -1,9 +1,12 @@
 #include "render/Projection.h"
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include "params/Angles.h"
 #include "params/ParallelFor.h"
 #include "params/ScreenPoint.h"
 #include "params/Workers.h"
+#include "render/DepthOrder.h"
 
 namespace {
 
@@ -12,6 +15,9 @@ constexpr float VISIBLE_MIN_ALPHA = 0.001f;
 constexpr float ORIENT_MIN_LENGTH_SQ = 0.0001f;
 constexpr float ORIENT_FACING_LIMIT = 0.9999f;  // beyond this rotY is at +-90 degrees
 constexpr size_t RUNS_PER_WORKER = 4;            // runs of particles handed out as workers come free
+constexpr size_t PAGE_BYTES = 4096;
+constexpr size_t PREFETCH_AHEAD = 8;             // particles fetched ahead of the one projected
+constexpr uint32_t DROPPED = UINT32_MAX;         // the index of a particle that is not drawn
 
 // The particle's rotation expressed in the camera's frame, in degrees.
 void OrientInCamera(const Viewer& v, const ParticleState& p, DrawParticle* q)
@@ -117,42 +123,114 @@ bool ProjectParticle(const Viewer& v, const RenderSettings& settings, const Part
     return true;
 }
 
+void RescaleRecord(DrawParticle& q, float dsx, float dsy, float lengths)
+{
+    q.sx *= dsx;
+    q.sy *= dsy;
+    q.size *= lengths;
+    q.lineWidth *= lengths;
+    q.cocRadius *= lengths;
+    for (Point2& t : q.trail) {
+        t.x *= dsx;
+        t.y *= dsy;
+    }
+}
+
+size_t RunBegin(size_t particles, size_t runs, size_t run) { return particles * run / runs; }
+
+// Where the particles land, found by runs of particles in parallel: every particle's depth with
+// its index, or DROPPED; and for every run the place of its first visible particle in the list,
+// the last entry being the list's length.
+struct Sightings {
+    std::unique_ptr<DepthKey[]> placed;
+    std::vector<size_t> start;
+};
+
+Sightings Sight(const Viewer& v, const std::vector<ParticleState>& particles, size_t runs, int workers)
+{
+    const size_t n = particles.size();
+    Sightings seen{std::unique_ptr<DepthKey[]>(new DepthKey[n]), std::vector<size_t>(runs + 1, 0)};
+    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
+        size_t visible = 0;
+        ScreenPoint at;
+        for (size_t i = RunBegin(n, runs, (size_t)r); i < RunBegin(n, runs, (size_t)r + 1); ++i) {
+            const bool kept = Placed(v, particles[i], &at);
+            seen.placed[i] = DepthKey{at.depth, kept ? (uint32_t)i : DROPPED};
+            visible += kept;
+        }
+        seen.start[(size_t)r + 1] = visible;
+    });
+    for (size_t r = 0; r < runs; ++r) seen.start[r + 1] += seen.start[r];
+    return seen;
+}
+
+void PrefetchParticle(const ParticleState& p)
+{
+    __builtin_prefetch(&p);
+    __builtin_prefetch((const char*)&p + sizeof(ParticleState) - 1);
+}
+
+// A list of `count` empty records whose pages the workers touch first, so that the faults
+// mapping fresh memory are taken in parallel, not one after the other by the thread that then
+// sets the records up.
+std::vector<DrawParticle> SizedList(size_t count)
+{
+    std::vector<DrawParticle> list;
+    list.reserve(count);
+    volatile char* bytes = reinterpret_cast<char*>(list.data());
+    const size_t pages = (count * sizeof(DrawParticle) + PAGE_BYTES - 1) / PAGE_BYTES;
+    ParallelFor((int64_t)pages, WorkersFor((int64_t)pages, GRAIN_PAGES), GRAIN_PAGES,
+                [&](int64_t p) { bytes[(size_t)p * PAGE_BYTES] = 0; });
+    list.resize(count);
+    return list;
+}
+
 }  // namespace
 
 std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& particles, const CameraView& camera,
                                          const RenderSettings& settings)
 {
-    const Viewer v = MakeViewer(camera, settings);
-    const size_t n = particles.size();
-    const int workers = WorkersFor((int64_t)n, GRAIN_PROJECTED_PARTICLES);
-    std::vector<DrawParticle> drawables;
-    if (workers <= 1) {
-        drawables.reserve(n);
-        for (const ParticleState& p : particles) {
-            drawables.emplace_back();
-            if (!ProjectParticle(v, settings, p, &drawables.back())) drawables.pop_back();
-        }
-        return drawables;
-    }
     // Each run of particles first counts its visible ones, which gives every run the place of its
     // first record in the list; then the runs project their visible particles straight into
     // their places. The list keeps particle order whatever the number of runs, and no record is
     // written twice or moved.
+    const Viewer v = MakeViewer(camera, settings);
+    const size_t n = particles.size();
+    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
     const size_t runs = (size_t)workers * RUNS_PER_WORKER;
-    std::vector<size_t> start(runs + 1, 0);
-    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
-        size_t visible = 0;
-        ScreenPoint at;
-        for (size_t i = n * (size_t)r / runs; i < n * ((size_t)r + 1) / runs; ++i)
-            visible += Placed(v, particles[i], &at);
-        start[(size_t)r + 1] = visible;
-    });
-    for (size_t r = 0; r < runs; ++r) start[r + 1] += start[r];
-    drawables.resize(start[runs]);
+    const std::vector<size_t> start = Sight(v, particles, runs, workers).start;
+    std::vector<DrawParticle> drawables = SizedList(start[runs]);
     ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
         DrawParticle* next = drawables.data() + start[(size_t)r];
-        for (size_t i = n * (size_t)r / runs; i < n * ((size_t)r + 1) / runs; ++i)
+        for (size_t i = RunBegin(n, runs, (size_t)r); i < RunBegin(n, runs, (size_t)r + 1); ++i)
             next += ProjectParticle(v, settings, particles[i], next);
+    });
+    return drawables;
+}
+
+std::vector<DrawParticle> ProjectInDrawingOrder(const std::vector<ParticleState>& particles, const CameraView& camera,
+                                                const RenderSettings& settings)
+{
+    // The visible particles' depths, in particle order, are all the order needs: they are sorted
+    // as small keys, and then every particle is projected straight into its place.
+    const Viewer v = MakeViewer(camera, settings);
+    const size_t n = particles.size();
+    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const size_t runs = (size_t)workers * RUNS_PER_WORKER;
+    const Sightings seen = Sight(v, particles, runs, workers);
+    const size_t m = seen.start[runs];
+    std::unique_ptr<DepthKey[]> keys(new DepthKey[m]);  // left unset: every key is written
+    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
+        DepthKey* next = keys.get() + seen.start[(size_t)r];
+        for (size_t i = RunBegin(n, runs, (size_t)r); i < RunBegin(n, runs, (size_t)r + 1); ++i)
+            if (seen.placed[i].from != DROPPED) *next++ = seen.placed[i];
+    });
+    SortFarToNear(keys.get(), m, workers);
+    // The particles are read in drawing order, scattered: each is fetched a few places ahead.
+    std::vector<DrawParticle> drawables = SizedList(m);
+    ParallelFor((int64_t)m, workers, PARTICLES_PER_PIECE, [&](int64_t j) {
+        if ((size_t)j + PREFETCH_AHEAD < m) PrefetchParticle(particles[keys[j + PREFETCH_AHEAD].from]);
+        ProjectParticle(v, settings, particles[keys[j].from], &drawables[(size_t)j]);
     });
     return drawables;
 }
@@ -163,15 +241,7 @@ void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy)
     dsy = UsableDownsample(dsy);
     if (!(dsx < 0.999f || dsy < 0.999f)) return;
     const float lengths = std::fmin(dsx, dsy);
-    for (DrawParticle& q : drawables) {
-        q.sx *= dsx;
-        q.sy *= dsy;
-        q.size *= lengths;
-        q.lineWidth *= lengths;
-        q.cocRadius *= lengths;
-        for (Point2& t : q.trail) {
-            t.x *= dsx;
-            t.y *= dsy;
-        }
-    }
+    const int64_t n = (int64_t)drawables.size();
+    ParallelFor(n, WorkersFor(n, GRAIN_PARTICLES), PARTICLES_PER_PIECE,
+                [&](int64_t i) { RescaleRecord(drawables[(size_t)i], dsx, dsy, lengths); });
 }

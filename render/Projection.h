@@ -11,7 +11,13 @@
 std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& particles, const CameraView& camera,
                                          const RenderSettings& settings);
 
+// The visible particles in drawing order: the list that ProjectVisible and then OrderByDepth
+// give, made without moving a record, as every particle is projected straight into its place.
+// Runs in parallel over the particles.
+std::vector<DrawParticle> ProjectInDrawingOrder(const std::vector<ParticleState>& particles, const CameraView& camera,
+                                                const RenderSettings& settings);
+
 // Scales positions, lengths and trails to the output's pixels; nothing at full resolution,
-// which a factor not above 0.001 also counts as.
+// which a factor not above 0.001 also counts as. Runs in parallel over the records.
 void RescaleToOutput(std::vector<DrawParticle>& drawables, float dsx, float dsy);
 

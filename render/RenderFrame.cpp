@@ -12,7 +12,6 @@
 #include "raster/gpu/GpuProbe.h"
 #include "raster/gpu/GpuRasterize.h"
 #include "render/Camera.h"
-#include "render/DepthOrder.h"
 #include "render/MakeRenderSettings.h"
 #include "render/OptionalSuite.h"
 #include "render/Projection.h"
@@ -51,9 +50,8 @@ PF_Err RenderFrame(PF_InData* in_data, PF_OutData*, PF_ParamDef* params[], PF_La
     {
         std::vector<ParticleState> particles;
         BuildParticles(particles, settings, in_data, params, format);
-        drawables = ProjectVisible(particles, camera, settings);
+        drawables = ProjectInDrawingOrder(particles, camera, settings);
     }
-    OrderByDepth(drawables);
     RescaleToOutput(drawables, settings.downsampleX, settings.downsampleY);
     LayerFrameCache layerFrames;  // of the "Layer" shape; empty for every other shape
     if (settings.shape == SHAPE_LAYER) SelectLayerFrames(drawables, settings, in_data, &layerFrames);

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <limits>
 #include "params/ScreenPoint.h"
 #include "render/CameraMatrix.h"
+#include "render/DepthOrder.h"
 #include "render/Projection.h"
 #include "tests/FineGrain.h"
 
@@ -107,6 +112,55 @@ TEST(Projection, VisibleParticlesKeepTheirOrderForAnyThreadCount)
         const std::vector<DrawParticle> out = ProjectVisible(particles, CameraView{}, Frame());
         ASSERT_EQ(out.size(), 666u) << threads;
         for (size_t k = 0; k < out.size(); ++k) ASSERT_EQ(out[k].sx, (float)(k / 2 * 3 + k % 2 + 1)) << threads;
+    }
+    omp_set_num_threads(saved);
+}
+
+// Records equal bit for bit, trails too.
+static void ExpectSameRecords(const std::vector<DrawParticle>& got, const std::vector<DrawParticle>& want, const char* name)
+{
+    ASSERT_EQ(got.size(), want.size()) << name;
+    for (size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(std::memcmp(&got[k], &want[k], offsetof(DrawParticle, trail)), 0) << name << ", record " << k;
+        ASSERT_EQ(std::memcmp(&got[k].cocRadius, &want[k].cocRadius, sizeof(float)), 0) << name << ", record " << k;
+        ASSERT_EQ(got[k].trail.size(), want[k].trail.size()) << name << ", record " << k;
+        ASSERT_EQ(std::memcmp(got[k].trail.data(), want[k].trail.data(), got[k].trail.size() * sizeof(Point2)), 0)
+            << name << ", record " << k;
+    }
+}
+
+// The list made straight in drawing order is the one projection and then ordering give: with
+// ties, NaN depths (seen orthographically, where depth is z), dropped particles and trails.
+TEST(Projection, InDrawingOrderIsProjectionThenOrdering)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float depths[] = {3, -5, 0, 3, nan, 12, -0.0f, 3, 7.5f, -5, 1e30f};
+    std::vector<ParticleState> particles;
+    for (int i = 0; i < 3000; ++i) {
+        const float z = depths[(size_t)(i * 7) % std::size(depths)];
+        particles.push_back(State((float)(i % 97) * 20.0f, (float)(i / 97) * 30.0f, z - (i % 5 == 0 ? 3000.0f : 0.0f)));
+        particles.back().opacity = i % 11 == 0 ? 0.0f : 1.0f;  // dropped
+        particles.back().trail = {{(float)i, 1, z}, {(float)i, 2, z + 1}};
+    }
+    const FineGrain fine;
+    const struct {
+        const char* name;
+        CameraView camera;
+        RenderSettings settings;
+    } cases[] = {
+        {"orthographic", CameraView{}, Frame(0.4f)},
+        {"own perspective", CameraView{}, Frame()},
+        {"camera, some behind it", Camera(), Frame()},
+    };
+    const int saved = omp_get_max_threads();
+    for (const auto& c : cases) {
+        omp_set_num_threads(1);
+        std::vector<DrawParticle> want = ProjectVisible(particles, c.camera, c.settings);
+        OrderByDepth(want);
+        for (int threads : {1, 5}) {
+            omp_set_num_threads(threads);
+            ExpectSameRecords(ProjectInDrawingOrder(particles, c.camera, c.settings), want, c.name);
+        }
     }
     omp_set_num_threads(saved);
 }
