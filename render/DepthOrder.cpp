@@ -176,7 +176,7 @@ void OrderByDepth(std::vector<DrawParticle>& drawables)
 {
     const size_t n = drawables.size();
     if (n < 2) return;
-    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const int workers = WorkersFor((int64_t)n, GRAIN_DRAWABLES);
     std::unique_ptr<DepthKey[]> keys(new DepthKey[n]);  // left unset: every key is written
     ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE,
                 [&](int64_t i) { keys[i] = DepthKey{drawables[(size_t)i].depth, (uint32_t)i}; });
