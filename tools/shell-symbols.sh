@@ -5,6 +5,9 @@
 #   tools/shell-symbols.sh PROGRAM SHELL_LIBRARY
 set -euo pipefail
 [ $# = 2 ] || { echo "usage: tools/shell-symbols.sh PROGRAM SHELL_LIBRARY" >&2; exit 2; }
+for file in "$1" "$2"; do
+  [ -f "$file" ] || { echo "shell-symbols.sh: $file: no such file (build it first)" >&2; exit 2; }
+done
 # The shell's own functions and data: global in its objects, though hidden ones turn local in a program.
 defined() { nm --defined-only "$1" 2>/dev/null | awk -v kinds="$2" '$2 ~ kinds && $3 !~ /^DW\.ref\./ {print $3}' | sort -u; }
 shell=$(defined "$2" '^[TDBR]$')

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include "app/CommandOptions.h"
 #include "app/CommandStatus.h"
 #include "app/PluginPath.h"
 #include "app/Warnings.h"
