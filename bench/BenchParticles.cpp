@@ -121,12 +121,8 @@ void BM_Sampling(benchmark::State& state)
     SetThreads(state);
     for (auto _ : state) {
         EmitterLists lists{};
-        SampleEmitterLayers(scene.Layers(), scene.settings, lists);
-        const WeightSource sources[2] = {{&lists.a, scene.settings.variationA, scene.settings.variationABy},
-                                         {&lists.b, scene.settings.variationB, scene.settings.variationBBy}};
-        WeightTable tables[2];
-        BuildWeightTables(sources, tables, 2);
-        benchmark::DoNotOptimize(tables[0].total + tables[1].total);
+        SampleEmitterLayers(scene.Layers(), scene.settings, lists);  // weighs the samples too
+        benchmark::DoNotOptimize(lists.weightsA.total + lists.weightsB.total);
     }
 }
 

@@ -23,6 +23,7 @@ inline int WorkersFor(int64_t items, int64_t grain)
 constexpr int64_t GRAIN_PIXELS = 32768;         // a light pass over pixels: reading, converting
 constexpr int64_t GRAIN_DRAWN_PIXELS = 16384;   // output pixels drawn into
 constexpr int64_t GRAIN_PARTICLES = 4096;       // a light pass over particles: boxes, tile lists
+constexpr int64_t GRAIN_DRAWABLES = 16384;      // records projected or put in order: passes that each wait for all
 constexpr int64_t GRAIN_BUILT_PARTICLES = 512;  // particles built: motion, turbulence, trails
 constexpr int64_t GRAIN_PAGES = 128;            // fresh memory pages touched
 

@@ -80,22 +80,82 @@ void RadixSortKeys(DepthKey* keys, size_t n, int workers)
     if (from != keys) ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) { keys[i] = from[i]; });
 }
 
-// The records move to their places through a block of fresh memory: first gathered from where
-// the keys say, then back in one sweep. Both passes run in parallel and move, never copy, so no
-// trail is reallocated; the block's pages are first touched by the workers that fill it.
-void MoveIntoOrder(std::vector<DrawParticle>& drawables, const DepthKey* keys, int workers)
+// Every CUT_SPACING-th place cuts the cycles of the permutation into stretches that workers
+// walk at once; a stretch holds this many records on average.
+constexpr size_t CUT_SPACING = 64;
+constexpr int64_t CUTS_PER_PIECE = 16;
+// How far ahead along a stretch the records are fetched: each step of the walk is a cache miss
+// on a record far away, and the small indices show where the walk goes next.
+constexpr int PREFETCH_STEPS = 16;
+
+bool IsCut(size_t at) { return at % CUT_SPACING == 0; }
+
+void PrefetchRecord(const DrawParticle& record)
 {
-    const size_t n = drawables.size();
-    const size_t bytes = n * sizeof(DrawParticle);
-    DrawParticle* gathered = static_cast<DrawParticle*>(AllocateListBlock(bytes));
-    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t j) {
-        ::new ((void*)(gathered + j)) DrawParticle(std::move(drawables[keys[j].from]));
+    __builtin_prefetch(&record);
+    __builtin_prefetch((const char*)&record + sizeof(DrawParticle) - 1);
+}
+
+// Moves the records of one stretch, from the cut `start` up to the next cut, each into the place
+// before it: d[at] takes d[from[at]]. The record at the next cut was set aside, as another
+// stretch may already have overwritten it. Marks every place it fills (from[at] = at).
+void WalkStretch(DrawParticle* d, uint32_t* from, DrawParticle* setAside, size_t start)
+{
+    size_t ahead = start;
+    for (int step = 0; step < PREFETCH_STEPS && !IsCut(from[ahead]); ++step) ahead = from[ahead];
+    for (size_t at = start;;) {
+        const size_t next = from[at];
+        from[at] = (uint32_t)at;
+        if (IsCut(next)) {
+            DrawParticle& held = setAside[next / CUT_SPACING];
+            d[at] = std::move(held);
+            held.~DrawParticle();
+            return;
+        }
+        if (!IsCut(from[ahead])) {
+            ahead = from[ahead];
+            PrefetchRecord(d[ahead]);
+        }
+        d[at] = std::move(d[next]);
+        at = next;
+    }
+}
+
+// A cycle with no cut, walked whole from `start`.
+void WalkCycle(DrawParticle* d, uint32_t* from, size_t start)
+{
+    DrawParticle held = std::move(d[start]);
+    size_t at = start;
+    while (from[at] != start) {
+        const size_t next = from[at];
+        d[at] = std::move(d[next]);
+        from[at] = (uint32_t)at;
+        at = next;
+    }
+    d[at] = std::move(held);
+    from[at] = (uint32_t)at;
+}
+
+// The records follow the permutation's cycles in place, so no memory as large as the list is
+// needed, and records are moved, never copied, so no trail is reallocated. The cuts' records are
+// set aside first; then workers walk the stretches at once, each writing only its own places;
+// the cycles left, too short to hold a cut, are walked one after the other.
+void FollowPermutation(DrawParticle* d, uint32_t* from, size_t n, int workers)
+{
+    const size_t cuts = (n - 1) / CUT_SPACING + 1;
+    const size_t bytes = cuts * sizeof(DrawParticle);
+    DrawParticle* setAside = static_cast<DrawParticle*>(AllocateListBlock(bytes));
+    ParallelFor((int64_t)cuts, workers, CUTS_PER_PIECE, [&](int64_t c) {
+        const size_t at = (size_t)c * CUT_SPACING;
+        if (from[at] != at) ::new ((void*)(setAside + c)) DrawParticle(std::move(d[at]));
     });
-    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t j) {
-        drawables[(size_t)j] = std::move(gathered[j]);
-        gathered[j].~DrawParticle();
+    ParallelFor((int64_t)cuts, workers, CUTS_PER_PIECE, [&](int64_t c) {
+        const size_t at = (size_t)c * CUT_SPACING;
+        if (from[at] != at) WalkStretch(d, from, setAside, at);
     });
-    FreeListBlock(gathered, bytes);
+    FreeListBlock(setAside, bytes);
+    for (size_t start = 0; start < n; ++start)
+        if (from[start] != start) WalkCycle(d, from, start);
 }
 
 }  // namespace
@@ -116,10 +176,12 @@ void OrderByDepth(std::vector<DrawParticle>& drawables)
 {
     const size_t n = drawables.size();
     if (n < 2) return;
-    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const int workers = WorkersFor((int64_t)n, GRAIN_DRAWABLES);
     std::unique_ptr<DepthKey[]> keys(new DepthKey[n]);  // left unset: every key is written
     ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE,
                 [&](int64_t i) { keys[i] = DepthKey{drawables[(size_t)i].depth, (uint32_t)i}; });
     SortFarToNear(keys.get(), n, workers);
-    MoveIntoOrder(drawables, keys.get(), workers);
+    std::unique_ptr<uint32_t[]> from(new uint32_t[n]);  // half the keys' size: the walks' chains stay in cache
+    ParallelFor((int64_t)n, workers, PARTICLES_PER_PIECE, [&](int64_t i) { from[i] = keys[i].from; });
+    FollowPermutation(drawables.data(), from.get(), n, workers);
 }

@@ -196,7 +196,16 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     // written twice or moved.
     const Viewer v = MakeViewer(camera, settings);
     const size_t n = particles.size();
-    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const int workers = WorkersFor((int64_t)n, GRAIN_DRAWABLES);
+    if (workers <= 1) {
+        std::vector<DrawParticle> drawables;
+        drawables.reserve(n);
+        for (const ParticleState& p : particles) {
+            drawables.emplace_back();
+            if (!ProjectParticle(v, settings, p, &drawables.back())) drawables.pop_back();
+        }
+        return drawables;
+    }
     const size_t runs = (size_t)workers * RUNS_PER_WORKER;
     const std::vector<size_t> start = Sight(v, particles, runs, workers).start;
     std::vector<DrawParticle> drawables = SizedList(start[runs]);
@@ -215,7 +224,12 @@ std::vector<DrawParticle> ProjectInDrawingOrder(const std::vector<ParticleState>
     // as small keys, and then every particle is projected straight into its place.
     const Viewer v = MakeViewer(camera, settings);
     const size_t n = particles.size();
-    const int workers = WorkersFor((int64_t)n, GRAIN_PARTICLES);
+    const int workers = WorkersFor((int64_t)n, GRAIN_DRAWABLES);
+    if (workers <= 1) {  // a short list, made on one thread the plain way, which gives the same
+        std::vector<DrawParticle> drawables = ProjectVisible(particles, camera, settings);
+        OrderByDepth(drawables);
+        return drawables;
+    }
     const size_t runs = (size_t)workers * RUNS_PER_WORKER;
     const Sightings seen = Sight(v, particles, runs, workers);
     const size_t m = seen.start[runs];

@@ -92,6 +92,8 @@ TEST(Order, SameOrderAsAStableSortOfTheRecords)
             omp_set_num_threads(threads);
             OrderByDepth(ordered);
             EXPECT_EQ(Order(ordered), Order(expected)) << c.name << ", " << threads << " threads";
+            for (const DrawParticle& q : ordered)  // each record arrives once, with its own trail
+                ASSERT_TRUE(q.trail.size() == 1 && std::memcmp(&q.trail[0].x, &q.depth, sizeof(float)) == 0) << c.name;
         }
     }
     omp_set_num_threads(saved);
