@@ -52,34 +52,35 @@ Point3 BurstOffset(const FrameValues& f, uint32_t p)
 
 Point3 Add(const Point3& a, const Point3& b) { return Point3{a.x + b.x, a.y + b.y, a.z + b.z}; }
 
-// One of a particle's picks on its way: what it picks from, the value sought, and what has been
-// found so far: the segment of blocks holding the pick, then the block, then the sample's index.
-// The tables of the lists picked from have an entry for every sample.
+// One of a particle's picks on its way: what it picks from, the value sought, the table level to
+// search next (below 0 once the pick is made) and the run to search in it, then the sample's
+// index. The tables of the lists picked from have an entry for every sample.
 struct PendingPick {
     const EmitterSampleList* list;
     const WeightTable* table;
     float u;
+    int32_t level;
     uint32_t found;
 };
 
+// Searches the pick's next level, then starts fetching what the search after it reads: the run it
+// leads to, or the sample once the sums are searched.
+void SearchLevel(PendingPick& pick)
+{
+    if (pick.level < 0) return;
+    pick.found = PickInRun(*pick.table, pick.level, pick.found, pick.u);
+    if (--pick.level >= 0)
+        PrefetchRun(*pick.table, pick.level, pick.found);
+    else
+        __builtin_prefetch(SampleRecord(*pick.list, pick.found));
+}
+
+// Searches the short upper levels, which stay in the cache, down to the last two.
 PendingPick StartPick(const EmitterSampleList& list, const WeightTable& table, uint32_t hash)
 {
-    const float u = PickValue(table, hash);
-    const uint32_t segment = PickSegment(table, u);
-    PrefetchSegment(table, segment);
-    return PendingPick{&list, &table, u, segment};
-}
-
-void NarrowPick(PendingPick& pick)
-{
-    pick.found = PickBlock(*pick.table, pick.found, pick.u);
-    PrefetchBlock(*pick.table, pick.found);
-}
-
-void FinishPick(PendingPick& pick)
-{
-    pick.found = PickInBlock(*pick.table, pick.found, pick.u);
-    __builtin_prefetch(SampleRecord(*pick.list, pick.found));
+    PendingPick pick{&list, &table, PickValue(table, hash), TopLevel(table), 0};
+    while (pick.level > 1) SearchLevel(pick);
+    return pick;
 }
 
 // A particle's identity and the samples it is dealt.
@@ -101,10 +102,10 @@ Dealt Deal(const BuildInputs& in, uint32_t index)
 }
 
 // Takes a step of both picks.
-void Step(const BuildInputs& in, Dealt& d, void (*step)(PendingPick&))
+void SearchLevels(const BuildInputs& in, Dealt& d)
 {
-    step(d.primary);
-    if (in.lists.hasA && in.lists.hasB) step(d.target);
+    SearchLevel(d.primary);
+    if (in.lists.hasA && in.lists.hasB) SearchLevel(d.target);
 }
 
 void BuildOne(const BuildInputs& in, const Dealt& dealt, ParticleState& particle)
@@ -161,8 +162,8 @@ void BuildRecords(std::vector<ParticleState>& particles, const RenderSettings& s
         const int32_t batch = std::min(DEAL_BATCH, count - first);
         Dealt dealt[DEAL_BATCH];
         for (int32_t k = 0; k < batch; ++k) dealt[k] = Deal(inputs, (uint32_t)(first + k));
-        for (int32_t k = 0; k < batch; ++k) Step(inputs, dealt[k], NarrowPick);
-        for (int32_t k = 0; k < batch; ++k) Step(inputs, dealt[k], FinishPick);
+        for (int32_t step = 0; step < 2; ++step)
+            for (int32_t k = 0; k < batch; ++k) SearchLevels(inputs, dealt[k]);
         for (int32_t k = 0; k < batch; ++k) BuildOne(inputs, dealt[k], records[first + k]);
     });
 }

@@ -13,11 +13,31 @@ namespace {
 // Pixels with alpha above this are visible: they emit.
 constexpr float VISIBLE_ALPHA = 0.01f;
 
+// The least stored alpha that is visible, for whole-number channels: converting never lowers a
+// value, so a pixel is visible exactly when its stored alpha reaches this, and the scans compare
+// the stored values without converting each.
 template <typename Traits>
-bool IsVisible(const typename Traits::Channel* pixel)
+typename Traits::Channel LeastVisibleAlpha()
 {
-    return Traits::Read(pixel[0]) > VISIBLE_ALPHA;
+    static const typename Traits::Channel least = [] {
+        typename Traits::Channel v = 0;
+        while (!(Traits::Read(v) > VISIBLE_ALPHA)) ++v;
+        return v;
+    }();
+    return least;
 }
+
+// Whether a pixel is visible, for the scans of a layer at one depth.
+template <typename Traits>
+struct Visibility {
+    typename Traits::Channel least = LeastVisibleAlpha<Traits>();
+    bool operator()(const typename Traits::Channel* pixel) const { return pixel[0] >= least; }
+};
+
+template <>
+struct Visibility<PixelFloatTraits> {
+    bool operator()(const float* pixel) const { return pixel[0] > VISIBLE_ALPHA; }
+};
 
 // One layer on its way to a sample list and, when one is wanted, its weight table.
 struct Listing {
@@ -44,10 +64,10 @@ size_t RowsOf(const Listing& l) { return l.rowStart.empty() ? 0 : l.rowStart.siz
 template <typename Traits>
 size_t VisibleInRow(const LayerView& layer, int32_t row)
 {
-    size_t visible = 0;
-    for (int32_t column = 0; column < layer.width; ++column)
-        visible += IsVisible<Traits>(PixelAddress<Traits>(layer, column, row));
-    return visible;
+    const Visibility<Traits> visible;
+    size_t count = 0;
+    for (int32_t column = 0; column < layer.width; ++column) count += visible(PixelAddress<Traits>(layer, column, row));
+    return count;
 }
 
 // Counts every row's visible pixels in all the listings at once, rows shared out among workers,
@@ -92,9 +112,10 @@ void WriteRow(const Listing& l, int32_t row)
         reinterpret_cast<PackedSample<Traits>*>(l.samples->records.data()) + l.rowStart[(size_t)row];
     float* weight = l.table ? l.table->runningSums.data() + l.rowStart[(size_t)row] : nullptr;
     const uint32_t rowPlace = (uint32_t)row * (uint32_t)l.layer.width;
+    const Visibility<Traits> visible;
     for (int32_t column = 0; column < l.layer.width; ++column) {
         const typename Traits::Channel* pixel = PixelAddress<Traits>(l.layer, column, row);
-        if (!IsVisible<Traits>(pixel)) continue;
+        if (!visible(pixel)) continue;
         const PackedSample<Traits> packed{rowPlace + (uint32_t)column, {pixel[0], pixel[1], pixel[2], pixel[3]}};
         *next++ = packed;
         if (weight)

@@ -9,6 +9,7 @@
 
 // Blocks of many megabytes are backed by huge pages where the system offers them: a frame's
 // sample lists are fresh memory, and touching them page by page costs more than filling them.
+// Every block starts on a cache line.
 void* AllocateListBlock(size_t bytes);
 void FreeListBlock(void* block, size_t bytes) noexcept;
 

@@ -10,30 +10,30 @@ namespace {
 
 constexpr size_t WEIGHTS_PER_PIECE = 8192;
 
-// The last entry of each run of PICK_BLOCK values.
-void NoteRunLasts(const std::vector<float>& values, std::vector<float>& lasts)
+// The last entry of each run of PICK_RUN values.
+void NoteRunLasts(const FloatList& values, FloatList& lasts)
 {
-    for (size_t j = 0; j < lasts.size(); ++j) lasts[j] = values[std::min((j + 1) * PICK_BLOCK, values.size()) - 1];
+    for (size_t j = 0; j < lasts.size(); ++j) lasts[j] = values[std::min((j + 1) * PICK_RUN, values.size()) - 1];
 }
 
 // Turns the weights at [first, end) into running sums, going on from sum, and notes the last sum
-// of every block that ends there and, at the list's end, the total and the segments' last sums.
+// of every run that ends there and, at the list's end, the total and the upper index levels.
 // Returns the last sum.
 float Accumulate(WeightTable& table, size_t first, size_t end, float sum)
 {
     float* sums = table.runningSums.data();
     const size_t count = table.runningSums.size();
     for (size_t i = first; i < end;) {
-        const size_t blockEnd = std::min((i / PICK_BLOCK + 1) * PICK_BLOCK, end);
-        for (; i < blockEnd; ++i) {
+        const size_t runEnd = std::min((i / PICK_RUN + 1) * PICK_RUN, end);
+        for (; i < runEnd; ++i) {
             sum += sums[i];
             sums[i] = sum;
         }
-        if (i % PICK_BLOCK == 0 || i == count) table.blockLast[(i - 1) / PICK_BLOCK] = sum;
+        if ((i % PICK_RUN == 0 || i == count) && !table.levels.empty()) table.levels[0][(i - 1) / PICK_RUN] = sum;
     }
     if (end == count) {
         table.total = sum;
-        NoteRunLasts(table.blockLast, table.segmentLast);
+        for (size_t k = 1; k < table.levels.size(); ++k) NoteRunLasts(table.levels[k - 1], table.levels[k]);
     }
     return sum;
 }
@@ -44,8 +44,10 @@ void SizeWeightTable(WeightTable& table, size_t count)
 {
     table = WeightTable{};
     table.runningSums.resize(count);
-    table.blockLast.resize((count + PICK_BLOCK - 1) / PICK_BLOCK);
-    table.segmentLast.resize((table.blockLast.size() + PICK_BLOCK - 1) / PICK_BLOCK);
+    for (size_t entries = count; entries > PICK_RUN;) {
+        entries = (entries + PICK_RUN - 1) / PICK_RUN;
+        table.levels.emplace_back(entries);
+    }
 }
 
 RunningSumChain::RunningSumChain(WeightTable& table, std::vector<size_t> pieceStart)
@@ -129,57 +131,51 @@ uint32_t FirstNotBelow(const float* values, uint32_t lo, uint32_t hi, float u)
     return base;
 }
 
-// Fetches the cache lines of run number `run` of PICK_BLOCK values (fewer at the end).
-void PrefetchRun(const float* values, size_t size, uint32_t run)
-{
-    const size_t first = (size_t)run * PICK_BLOCK;
-    const char* start = reinterpret_cast<const char*>(values + first);
-    const size_t bytes = std::min<size_t>(PICK_BLOCK, size - first) * sizeof(float);
-    for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(start + line);
-}
-
-// The first index in run number `run` whose value is not below u, or the run's last index.
-uint32_t FirstNotBelowInRun(const float* values, size_t size, uint32_t run, float u)
-{
-    const uint32_t first = run * PICK_BLOCK;
-    return FirstNotBelow(values, first, std::min(first + PICK_BLOCK, (uint32_t)size) - 1, u);
-}
-
 }  // namespace
 
-// The running sums never decrease, so the first segment, then block, whose last sum reaches u
-// holds the answer and every sum before it is below u: the three searches find what one search
-// of the whole list finds. A NaN total makes u NaN, and each search then ends on its last entry.
+// The running sums never decrease, so the first run of a level whose last sum reaches u holds the
+// answer and every sum before it is below u: the searches from the top find what one search of
+// the whole list finds. A NaN total makes u NaN, and each search then ends on its last entry.
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash)
 {
     if (table.runningSums.empty()) return sampleCount > 0 ? hash % sampleCount : 0;
     const float u = PickValue(table, hash);
-    return PickInBlock(table, PickBlock(table, PickSegment(table, u), u), u);
+    uint32_t place = 0;
+    for (int32_t level = TopLevel(table); level >= 0; --level) place = PickInRun(table, level, place, u);
+    return place;
 }
 
 float PickValue(const WeightTable& table, uint32_t hash) { return UnitValue(hash) * table.total; }
 
-uint32_t PickSegment(const WeightTable& table, float u)
+int32_t TopLevel(const WeightTable& table) { return (int32_t)table.levels.size(); }
+
+namespace {
+
+const float* LevelValues(const WeightTable& table, int32_t level, size_t& size)
 {
-    return FirstNotBelow(table.segmentLast.data(), 0, (uint32_t)table.segmentLast.size() - 1, u);
+    if (level == 0) {
+        size = table.runningSums.size();
+        return table.runningSums.data();
+    }
+    const FloatList& values = table.levels[(size_t)level - 1];
+    size = values.size();
+    return values.data();
 }
 
-void PrefetchSegment(const WeightTable& table, uint32_t segment)
+}  // namespace
+
+uint32_t PickInRun(const WeightTable& table, int32_t level, uint32_t run, float u)
 {
-    PrefetchRun(table.blockLast.data(), table.blockLast.size(), segment);
+    size_t size = 0;
+    const float* values = LevelValues(table, level, size);
+    const uint32_t first = run * PICK_RUN;
+    return FirstNotBelow(values, first, std::min(first + PICK_RUN, (uint32_t)size) - 1, u);
 }
 
-uint32_t PickBlock(const WeightTable& table, uint32_t segment, float u)
+void PrefetchRun(const WeightTable& table, int32_t level, uint32_t run)
 {
-    return FirstNotBelowInRun(table.blockLast.data(), table.blockLast.size(), segment, u);
-}
-
-void PrefetchBlock(const WeightTable& table, uint32_t block)
-{
-    PrefetchRun(table.runningSums.data(), table.runningSums.size(), block);
-}
-
-uint32_t PickInBlock(const WeightTable& table, uint32_t block, float u)
-{
-    return FirstNotBelowInRun(table.runningSums.data(), table.runningSums.size(), block, u);
+    size_t size = 0;
+    const float* values = LevelValues(table, level, size);
+    __builtin_prefetch(values + (size_t)run * PICK_RUN);
+    __builtin_prefetch(values + std::min((size_t)run * PICK_RUN + PICK_RUN, size) - 1);
 }

@@ -11,17 +11,19 @@
 #include "particles/EmitterSample.h"
 #include "particles/UninitialisedAllocator.h"
 
+typedef std::vector<float, UninitialisedAllocator<float>> FloatList;
+
 struct WeightTable {
-    std::vector<float, UninitialisedAllocator<float>> runningSums;  // non-decreasing, one per sample
+    FloatList runningSums;  // non-decreasing, one per sample
     float total;                     // the last running sum
-    // The last running sum of each block of PICK_BLOCK samples, and the last of these of each
-    // segment of PICK_BLOCK blocks: small indexes searched first, so that a pick touches only one
-    // block of each longer list.
-    std::vector<float> blockLast;
-    std::vector<float> segmentLast;
+    // Indexes over the sums: levels[0] holds the last sum of each run of PICK_RUN sums, each
+    // further level the last entry of each run of PICK_RUN entries of the level below, up to a
+    // level of at most PICK_RUN entries. A pick searches one run of each level from the top, so
+    // it reads one cache line of each long list.
+    std::vector<FloatList> levels;
 };
 
-constexpr uint32_t PICK_BLOCK = 64;
+constexpr uint32_t PICK_RUN = 16;  // floats in a cache line
 constexpr float MIN_WEIGHT = 0.0001f;  // keeps every sample reachable
 
 // One channel of a colour; selector as the "Stagger By" choices (ChannelCode).
@@ -97,11 +99,10 @@ private:
 uint32_t PickWeighted(const WeightTable& table, uint32_t sampleCount, uint32_t hash);
 
 // PickWeighted in steps, for a table with entries, so that a caller making many picks can fetch
-// what the next step reads for all of them before taking it: the value sought, the segment of
-// blocks that holds it, the block of PICK_BLOCK sums within the segment, and its place in that block.
+// what the next step reads for all of them before taking it. Level 0 is the sums, level k is
+// levels[k - 1]; the pick starts with run 0 of the top level, and the place found in each level
+// is the run to search in the level below; the place found in level 0 is the sample's index.
 float PickValue(const WeightTable& table, uint32_t hash);
-uint32_t PickSegment(const WeightTable& table, float u);
-void PrefetchSegment(const WeightTable& table, uint32_t segment);
-uint32_t PickBlock(const WeightTable& table, uint32_t segment, float u);
-void PrefetchBlock(const WeightTable& table, uint32_t block);
-uint32_t PickInBlock(const WeightTable& table, uint32_t block, float u);
+int32_t TopLevel(const WeightTable& table);
+uint32_t PickInRun(const WeightTable& table, int32_t level, uint32_t run, float u);
+void PrefetchRun(const WeightTable& table, int32_t level, uint32_t run);

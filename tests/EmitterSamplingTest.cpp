@@ -36,18 +36,29 @@ TEST(EmitterSampling, OpaqueLayerInScanOrderAndCentred)
     EXPECT_EQ(samples[0].red, 1.0f);
 }
 
-TEST(EmitterSampling, AlphaThresholdAtEightBits)
+TEST(EmitterSampling, AlphaThresholdAtEveryDepth)
 {
-    TestLayer layer(PF_PixelFormat_ARGB32, 2, 1);
-    layer.bytes[0] = 2;  // 2 / 255 is below 0.01
-    layer.bytes[4] = 3;  // 3 / 255 is above
-    RenderSettings s = DefaultTestSettings();
-    s.outputWidth = 2;
-    s.outputHeight = 1;
-    EmitterSampleList samples;
-    ASSERT_TRUE(SampleCentredLayer(layer.View(), s, samples));
-    ASSERT_EQ(samples.size(), 1u);
-    ExpectSampleAt(samples[0], 1.0f, 0.0f);
+    // The stored alphas either side of 0.01: 2 / 255 and 3 / 255, 327 / 32768 and 328 / 32768.
+    const struct {
+        PF_PixelFormat format;
+        double below, above;
+    } cases[] = {{PF_PixelFormat_ARGB32, 2, 3}, {PF_PixelFormat_ARGB64, 327, 328}, {PF_PixelFormat_ARGB128, 0.01, 0.010001}};
+    for (const auto& c : cases) {
+        TestLayer layer(c.format, 2, 1);
+        DispatchPixelFormat(c.format, [&](auto traits) {
+            using Channel = typename decltype(traits)::Channel;
+            Channel* pixels = reinterpret_cast<Channel*>(layer.bytes.data());
+            pixels[0] = (Channel)c.below;
+            pixels[4] = (Channel)c.above;
+        });
+        RenderSettings s = DefaultTestSettings();
+        s.outputWidth = 2;
+        s.outputHeight = 1;
+        EmitterSampleList samples;
+        ASSERT_TRUE(SampleCentredLayer(layer.View(), s, samples)) << c.format;
+        ASSERT_EQ(samples.size(), 1u) << c.format;
+        ExpectSampleAt(samples[0], 1.0f, 0.0f);
+    }
 }
 
 TEST(EmitterSampling, DeepPixelsConvertWithoutClamping)
@@ -197,7 +208,7 @@ TEST(EmitterSampling, ListsComeWithTheTablesTheirSamplesGive)
                     EXPECT_EQ(m.table.total, alone.total) << threads << " " << selector << " " << variation;
                     EXPECT_TRUE(std::equal(m.table.runningSums.begin(), m.table.runningSums.end(),
                                            alone.runningSums.begin(), alone.runningSums.end()));
-                    EXPECT_EQ(m.table.blockLast, alone.blockLast);
+                    EXPECT_EQ(m.table.levels, alone.levels);
                 }
             }
     omp_set_num_threads(threadsBefore);

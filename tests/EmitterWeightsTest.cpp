@@ -96,9 +96,9 @@ TEST(PickWeighted, FollowsTheWeights)
 
 TEST(PickWeighted, SameAsOneSearchOfTheWholeList)
 {
-    // Sizes around the block and segment lengths, and a huge alpha whose sum swallows the small
-    // weights after it, so that runs of equal running sums cross block and segment edges.
-    for (const size_t size : {1u, 63u, 64u, 65u, 129u, 1000u, 4096u, 4097u, 9000u}) {
+    // Sizes around the lengths of one, two and three index levels, and a huge alpha whose sum
+    // swallows the small weights after it, so that runs of equal running sums cross run edges.
+    for (const size_t size : {1u, 15u, 16u, 17u, 257u, 1000u, 4096u, 4097u, 9000u}) {
         std::vector<PixelValue> pixels;
         for (size_t i = 0; i < size; ++i)
             pixels.push_back(Pixel((float)(i % 7) / 7.0f, 0.5f, 0.25f, i == size / 3 ? 1.0e6f : (i % 5 == 0 ? 0.02f : 1.0f)));
@@ -140,7 +140,7 @@ TEST(WeightTable, SeveralListsAtOnceMatchEachBuiltAlone)
             EXPECT_EQ(tables[k].total, alone.total) << threads << " " << k;
             EXPECT_TRUE(std::equal(tables[k].runningSums.begin(), tables[k].runningSums.end(),
                                    alone.runningSums.begin(), alone.runningSums.end()));
-            EXPECT_EQ(tables[k].blockLast, alone.blockLast);
+            EXPECT_EQ(tables[k].levels, alone.levels);
         }
     }
     omp_set_num_threads(threadsBefore);
