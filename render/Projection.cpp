@@ -170,10 +170,10 @@ void PrefetchParticle(const ParticleState& p)
     __builtin_prefetch((const char*)&p + sizeof(ParticleState) - 1);
 }
 
-// A list of `count` empty records whose pages the workers touch first, so that the faults
-// mapping fresh memory are taken in parallel, not one after the other by the thread that then
-// sets the records up.
-std::vector<DrawParticle> SizedList(size_t count)
+// An empty list with room for `count` records, whose pages the workers touch first, so that the
+// faults mapping fresh memory are taken in parallel, not one after the other by the thread that
+// then sets the records up.
+std::vector<DrawParticle> TouchedList(size_t count)
 {
     std::vector<DrawParticle> list;
     list.reserve(count);
@@ -181,7 +181,6 @@ std::vector<DrawParticle> SizedList(size_t count)
     const size_t pages = (count * sizeof(DrawParticle) + PAGE_BYTES - 1) / PAGE_BYTES;
     ParallelFor((int64_t)pages, WorkersFor((int64_t)pages, GRAIN_PAGES), GRAIN_PAGES,
                 [&](int64_t p) { bytes[(size_t)p * PAGE_BYTES] = 0; });
-    list.resize(count);
     return list;
 }
 
@@ -208,7 +207,8 @@ std::vector<DrawParticle> ProjectVisible(const std::vector<ParticleState>& parti
     }
     const size_t runs = (size_t)workers * RUNS_PER_WORKER;
     const std::vector<size_t> start = Sight(v, particles, runs, workers).start;
-    std::vector<DrawParticle> drawables = SizedList(start[runs]);
+    std::vector<DrawParticle> drawables = TouchedList(start[runs]);
+    drawables.resize(start[runs]);
     ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
         DrawParticle* next = drawables.data() + start[(size_t)r];
         for (size_t i = RunBegin(n, runs, (size_t)r); i < RunBegin(n, runs, (size_t)r + 1); ++i)
@@ -230,22 +230,35 @@ std::vector<DrawParticle> ProjectInDrawingOrder(const std::vector<ParticleState>
         OrderByDepth(drawables);
         return drawables;
     }
-    const size_t runs = (size_t)workers * RUNS_PER_WORKER;
-    const Sightings seen = Sight(v, particles, runs, workers);
-    const size_t m = seen.start[runs];
-    std::unique_ptr<DepthKey[]> keys(new DepthKey[m]);  // left unset: every key is written
-    ParallelFor((int64_t)runs, workers, 1, [&](int64_t r) {
-        DepthKey* next = keys.get() + seen.start[(size_t)r];
-        for (size_t i = RunBegin(n, runs, (size_t)r); i < RunBegin(n, runs, (size_t)r + 1); ++i)
-            if (seen.placed[i].from != DROPPED) *next++ = seen.placed[i];
+    // A std::vector sets its records up one after the other: so the list, sized for every
+    // particle, is set up on one thread while the others find where the particles land and sort
+    // their keys; it is cut to the visible ones at the end.
+    std::vector<DrawParticle> drawables = TouchedList(n);
+    std::unique_ptr<DepthKey[]> keys;
+    size_t m = 0;
+    ParallelFor(2, 2, 1, [&](int64_t part) {
+        if (part == 1) {
+            drawables.resize(n);
+            return;
+        }
+        const int sorters = workers - 1;
+        const size_t runs = (size_t)sorters * RUNS_PER_WORKER;
+        const Sightings seen = Sight(v, particles, runs, sorters);
+        m = seen.start[runs];
+        keys.reset(new DepthKey[m]);  // left unset: every key is written
+        ParallelFor((int64_t)runs, sorters, 1, [&](int64_t r) {
+            DepthKey* next = keys.get() + seen.start[(size_t)r];
+            for (size_t i = RunBegin(n, runs, (size_t)r); i < RunBegin(n, runs, (size_t)r + 1); ++i)
+                if (seen.placed[i].from != DROPPED) *next++ = seen.placed[i];
+        });
+        SortFarToNear(keys.get(), m, sorters);
     });
-    SortFarToNear(keys.get(), m, workers);
     // The particles are read in drawing order, scattered: each is fetched a few places ahead.
-    std::vector<DrawParticle> drawables = SizedList(m);
     ParallelFor((int64_t)m, workers, PARTICLES_PER_PIECE, [&](int64_t j) {
         if ((size_t)j + PREFETCH_AHEAD < m) PrefetchParticle(particles[keys[j + PREFETCH_AHEAD].from]);
         ProjectParticle(v, settings, particles[keys[j].from], &drawables[(size_t)j]);
     });
+    drawables.resize(m);  // the records left over are empty: nothing to free
     return drawables;
 }
 

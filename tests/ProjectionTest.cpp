@@ -157,7 +157,7 @@ TEST(Projection, InDrawingOrderIsProjectionThenOrdering)
         omp_set_num_threads(1);
         std::vector<DrawParticle> want = ProjectVisible(particles, c.camera, c.settings);
         OrderByDepth(want);
-        for (int threads : {1, 5}) {
+        for (int threads : {1, 2, 5}) {
             omp_set_num_threads(threads);
             ExpectSameRecords(ProjectInDrawingOrder(particles, c.camera, c.settings), want, c.name);
         }
