@@ -74,65 +74,116 @@ PixelBox PrepareRecord(const PF_LayerDef& output, const DrawParticle& q, ShapeFr
     return ShapePixelBox(q, *f, SHAPE, output.width, output.height, &box) ? box : BOX_NONE;
 }
 
-// Draws the columns x0 to x1 of row y one pixel at a time.
-template <typename Traits, int32_t SHAPE, typename Mode>
-MORVIX_LANE void DrawRowPixels(typename Traits::Channel* row, int32_t y, int32_t x0, int32_t x1, const DrawParticle& q,
-                               const ShapeFrame& f, bool roundCap, Mode mode)
+// One row of a record: its pixels, and the columns to draw (none when x1 < x0).
+template <typename Traits>
+struct RowSpan {
+    typename Traits::Channel* row;
+    int32_t y, x0, x1;
+};
+
+// The columns of row y of the record's box that it can cover.
+template <typename Traits, int32_t SHAPE>
+MORVIX_LANE RowSpan<Traits> SpanOfRow(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f,
+                                      const PixelBox& box, float reach, int32_t y)
 {
-    typename Traits::Channel* pixel = row + (intptr_t)x0 * 4;
-    for (int32_t x = x0; x <= x1; ++x, pixel += 4) {
-        const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)y}, q, f, roundCap);
-        if (coverage > COVERAGE_MIN) BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, mode);
-    }
+    RowSpan<Traits> span{PixelAddress<Traits>(output, 0, y), y, box.x0, box.x1};
+    if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, reach, y, &span.x0, &span.x1);
+    if (IsStrokeShape(SHAPE)) NarrowToStroke(f, reach, y, &span.x0, &span.x1);
+    return span;
 }
 
-// Draws the columns x0 to x1 of row y N pixels at a time, with the same formulas lane by lane.
-// The pixels of a row are independent, so blending N at once changes nothing. Lanes outside the
-// columns, or not covered, keep their pixels. The windows sit at multiples of N, so a record
+// Blends the record into the N pixels from column first of a row, in the lanes of covered.
+template <typename Traits, int N, typename Mode>
+MORVIX_LANE void BlendWindow(typename Traits::Channel* pixels, FloatLanes<N> coverage, MaskLanes<N> covered,
+                             const DrawParticle& q, Mode mode)
+{
+    typedef FloatLanes<N> F;
+    const PixelRun<Traits, N> run = PixelRun<Traits, N>::Load(pixels);
+    PixelLanes<N> v = run.Values();
+    BlendLanes(F(q.r), F(q.g), F(q.b), q.alpha * coverage, v.r, v.g, v.b, v.a, mode, covered);
+    run.Store(pixels, v, covered);
+}
+
+// Draws two rows of a record N pixels at a time, with the same formulas lane by lane. The pixels
+// of a row are independent, so blending N at once changes nothing; the two rows' windows are
+// worked out side by side, so that the processor overlaps their long divisions. Lanes outside a
+// row's columns, or not covered, keep their pixels. The windows sit at multiples of N, so a record
 // reads back exactly what the one before wrote there (the processor forwards such stores; it
 // stalls on a partly overlapping read); the last is moved back to stay inside the row, which
 // must hold at least N pixels.
 template <typename Traits, int32_t SHAPE, int N, typename Mode>
-MORVIX_LANE void DrawRowLanes(typename Traits::Channel* row, int32_t width, int32_t y, int32_t x0, int32_t x1,
-                              const DrawParticle& q, const ShapeFrame& f, bool roundCap, Mode mode)
+MORVIX_LANE void DrawRowPairLanes(int32_t width, const RowSpan<Traits>& a, const RowSpan<Traits>& b,
+                                  const DrawParticle& q, const ShapeFrame& f, bool roundCap, Mode mode)
 {
     typedef FloatLanes<N> F;
-    const F py((float)y);
-    const typename LaneVectors<N>::Int lane = LaneNumbers<N>();
+    typedef typename LaneVectors<N>::Int Int;
+    const bool hasA = a.x0 <= a.x1, hasB = b.x0 <= b.x1;
+    if (!hasA && !hasB) return;
+    const int32_t x0 = !hasA ? b.x0 : !hasB ? a.x0 : std::min(a.x0, b.x0);
+    const int32_t x1 = !hasA ? b.x1 : !hasB ? a.x1 : std::max(a.x1, b.x1);
+    const F yA((float)a.y), yB((float)b.y);
+    const Int lane = LaneNumbers<N>();
     for (int32_t window = x0 - x0 % N; window <= x1; window += N) {
         const int32_t first = std::min(window, width - N);
-        const typename LaneVectors<N>::Int x = lane + first;
-        const MaskLanes<N> inColumns{(x >= std::max(window, x0)) & (x <= x1)};
-        const F coverage = ShapeCoverage<SHAPE>(LanePoint<F>{ToFloat(x), py}, q, f, roundCap);
-        const MaskLanes<N> covered = inColumns & (coverage > COVERAGE_MIN);
-        if (!Any(covered)) continue;
-        typename Traits::Channel* pixels = row + (intptr_t)first * 4;
-        const PixelRun<Traits, N> run = PixelRun<Traits, N>::Load(pixels);
-        PixelLanes<N> v = run.Values();
-        BlendLanes(F(q.r), F(q.g), F(q.b), q.alpha * coverage, v.r, v.g, v.b, v.a, mode, covered);
-        run.Store(pixels, v, covered);
+        const Int x = lane + first;
+        const F px = ToFloat(x);
+        const F coverageA = ShapeCoverage<SHAPE>(LanePoint<F>{px, yA}, q, f, roundCap);
+        const F coverageB = ShapeCoverage<SHAPE>(LanePoint<F>{px, yB}, q, f, roundCap);
+        const MaskLanes<N> coveredA =
+            MaskLanes<N>{(x >= std::max(window, a.x0)) & (x <= a.x1)} & (coverageA > COVERAGE_MIN);
+        const MaskLanes<N> coveredB =
+            MaskLanes<N>{(x >= std::max(window, b.x0)) & (x <= b.x1)} & (coverageB > COVERAGE_MIN);
+        if (Any(coveredA)) BlendWindow<Traits>(a.row + (intptr_t)first * 4, coverageA, coveredA, q, mode);
+        if (Any(coveredB)) BlendWindow<Traits>(b.row + (intptr_t)first * 4, coverageB, coveredB, q, mode);
     }
 }
 
-// Draws rows top to bottom of a record, each narrowed to the columns it can cover; N lanes at a
-// time where the buffer is wide enough, else (and for N = 1) pixel by pixel.
+// Draws the columns of a row one pixel at a time.
+template <typename Traits, int32_t SHAPE, typename Mode>
+MORVIX_LANE void DrawRowPixels(const RowSpan<Traits>& span, const DrawParticle& q, const ShapeFrame& f,
+                               bool roundCap, Mode mode)
+{
+    typename Traits::Channel* pixel = span.row + (intptr_t)span.x0 * 4;
+    for (int32_t x = span.x0; x <= span.x1; ++x, pixel += 4) {
+        const float coverage = ShapeCoverage<SHAPE>(Point2{(float)x, (float)span.y}, q, f, roundCap);
+        if (coverage > COVERAGE_MIN) BlendIntoPixel<Traits>(pixel, q.r, q.g, q.b, q.alpha * coverage, mode);
+    }
+}
+
+// Draws rows top to bottom of a record, each narrowed to the columns it can cover: two rows at a
+// time in N lanes where the buffer is wide enough, else (and for N = 1) pixel by pixel.
+template <typename Traits, int32_t SHAPE, int N, typename Mode>
+MORVIX_LANE void DrawRecordRowsOf(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
+                                  int32_t top, int32_t bottom, bool roundCap, Mode mode)
+{
+    const float reach = ShapeReachOf(SHAPE, q) + (IsDiscShape(SHAPE) ? DISC_ROW_ROUNDING : REACH_ROUNDING);
+    if constexpr (N > 1) {
+        if (output.width >= N) {
+            for (int32_t y = top; y <= bottom; y += 2) {
+                const RowSpan<Traits> a = SpanOfRow<Traits, SHAPE>(output, q, f, box, reach, y);
+                const RowSpan<Traits> b = y < bottom ? SpanOfRow<Traits, SHAPE>(output, q, f, box, reach, y + 1)
+                                                     : RowSpan<Traits>{a.row, y + 1, 0, -1};
+                DrawRowPairLanes<Traits, SHAPE, N>(output.width, a, b, q, f, roundCap, mode);
+            }
+            return;
+        }
+    }
+    for (int32_t y = top; y <= bottom; ++y)
+        DrawRowPixels<Traits, SHAPE>(SpanOfRow<Traits, SHAPE>(output, q, f, box, reach, y), q, f, roundCap, mode);
+}
+
+// The record is drawn from copies on the stack, which the pixel writes cannot reach, so that its
+// fields stay in registers; a trail is not copied, the curves read theirs in place.
 template <typename Traits, int32_t SHAPE, int N, typename Mode>
 MORVIX_LANE void DrawRecordRowsIn(PF_LayerDef& output, const DrawParticle& q, const ShapeFrame& f, const PixelBox& box,
                                   int32_t top, int32_t bottom, bool roundCap, Mode mode)
 {
-    const float reach = ShapeReachOf(SHAPE, q) + (IsDiscShape(SHAPE) ? DISC_ROW_ROUNDING : REACH_ROUNDING);
-    for (int32_t y = top; y <= bottom; ++y) {
-        int32_t x0 = box.x0, x1 = box.x1;
-        if (IsDiscShape(SHAPE) && f.upright) NarrowToDisc(q, reach, y, &x0, &x1);
-        if (IsStrokeShape(SHAPE)) NarrowToStroke(f, reach, y, &x0, &x1);
-        typename Traits::Channel* row = PixelAddress<Traits>(output, 0, y);
-        if constexpr (N > 1) {
-            if (output.width >= N) {
-                DrawRowLanes<Traits, SHAPE, N>(row, output.width, y, x0, x1, q, f, roundCap, mode);
-                continue;
-            }
-        }
-        DrawRowPixels<Traits, SHAPE>(row, y, x0, x1, q, f, roundCap, mode);
+    const ShapeFrame frame = f;
+    if constexpr (HasTrail(SHAPE)) {
+        DrawRecordRowsOf<Traits, SHAPE, N>(output, q, frame, box, top, bottom, roundCap, mode);
+    } else {
+        const DrawParticle record = q;
+        DrawRecordRowsOf<Traits, SHAPE, N>(output, record, frame, box, top, bottom, roundCap, mode);
     }
 }
 
@@ -214,8 +265,20 @@ BandLists SortIntoBands(const std::vector<PixelBox>& boxes, int32_t height, int3
 // record whose box meets it, in list order, clipped to its rows: every pixel sees the same
 // blends in the same order as in one serial walk, whatever the number of bands, so the
 // picture does not depend on the number of threads.
-template <typename Traits, typename Draw>
-void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&& draw)
+// How many records ahead of the one drawn a band asks for the next one's data: a band's records
+// lie scattered over a list too large for the cache, and each would otherwise wait on memory.
+constexpr size_t PREFETCH_RECORDS = 8;
+
+template <typename T>
+void PrefetchRecord(const T& record)
+{
+    const char* p = reinterpret_cast<const char*>(&record);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + sizeof(T) - 1);
+}
+
+template <typename Traits, typename Draw, typename Prefetch>
+void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&& draw, Prefetch&& prefetch)
 {
     const int32_t height = output.height;
     if (height < 1) return;
@@ -228,6 +291,11 @@ void DrawInBands(PF_LayerDef& output, const std::vector<PixelBox>& boxes, Draw&&
         const int32_t bottom = std::min(height, top + lists.bandRows) - 1;
         ClearRows<Traits>(output, top, bottom);
         for (size_t n = lists.start[k]; n < lists.start[k + 1]; ++n) {
+            if (n + PREFETCH_RECORDS < lists.start[k + 1]) {
+                const size_t ahead = lists.order[n + PREFETCH_RECORDS];
+                PrefetchRecord(boxes[ahead]);
+                prefetch(ahead);
+            }
             const size_t i = lists.order[n];
             draw(i, std::max(boxes[i].y0, top), std::min(boxes[i].y1, bottom));
         }
@@ -245,9 +313,15 @@ void DrawSprites(PF_LayerDef& output, const std::vector<DrawParticle>& particles
                 [&](int64_t i) {
                     boxes[i] = PrepareLayerParticle(output, particles[i], frames, &setups[i]) ? setups[i].box : BOX_NONE;
                 });
-    DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
-        DrawLayerRows<Traits>(output, particles[i], setups[i], top, bottom, mode);
-    });
+    DrawInBands<Traits>(
+        output, boxes,
+        [&](size_t i, int32_t top, int32_t bottom) {
+            DrawLayerRows<Traits>(output, particles[i], setups[i], top, bottom, mode);
+        },
+        [&](size_t i) {
+            PrefetchRecord(particles[i]);
+            PrefetchRecord(setups[i]);
+        });
 }
 
 template <typename Traits, int32_t SHAPE>
@@ -263,9 +337,15 @@ void DrawShapes(PF_LayerDef& output, const std::vector<DrawParticle>& particles,
         auto* drawRows = lanes == 8   ? DrawRecordRows8<Traits, SHAPE, Mode>
                          : lanes == 4 ? DrawRecordRows4<Traits, SHAPE, Mode>
                                       : DrawRecordRows1<Traits, SHAPE, Mode>;
-        DrawInBands<Traits>(output, boxes, [&](size_t i, int32_t top, int32_t bottom) {
-            drawRows(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, fixedMode);
-        });
+        DrawInBands<Traits>(
+            output, boxes,
+            [&](size_t i, int32_t top, int32_t bottom) {
+                drawRows(output, particles[i], frames[i], boxes[i], top, bottom, roundCap, fixedMode);
+            },
+            [&](size_t i) {
+                PrefetchRecord(particles[i]);
+                PrefetchRecord(frames[i]);
+            });
     });
 }
 
