@@ -41,6 +41,9 @@ struct ServedProject {
         listener = std::thread([this] { RunPreviewServer(server); });
         while (!server.http.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         client = std::make_unique<httplib::Client>("127.0.0.1", server.port);
+        // A frame can take several seconds to render in a sanitized build on a busy machine,
+        // longer than the client's default wait for an answer.
+        client->set_read_timeout(60, 0);
     }
     ~ServedProject()
     {
